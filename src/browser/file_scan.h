@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace brenvik {
+
+inline constexpr std::array<std::string_view, 2> SUPPORTED_EXTENSIONS = {".iso", ".cue"};
+
+// "1.2 KB", "700.0 MB": one decimal, ties to even, independent of the locale.
+std::string human_size(std::uint64_t bytes);
+
+// The extension after skipping all leading dots: from the last dot of the rest on, or ""
+// when the rest holds no dot (".iso" and "..iso" have none; ".game.iso" has ".iso").
+std::string file_extension(std::string_view name);
+bool is_supported_image(std::string_view name);
+
+// One listed file.
+struct FileRow {
+    std::string id;           // the path handed to the tools: the directory joined with
+                              // the name, in the name's exact bytes
+    std::string name;         // the exact bytes of the name
+    std::string display_name; // `name` as valid UTF-8 (replacement characters)
+    std::string size_text;    // human_size, or "?"
+    std::string type_text;    // ".ISO" or ".CUE"
+};
+
+struct ScanListing {
+    std::vector<FileRow> rows;
+};
+
+struct ScanFailure {
+    enum class Kind {
+        NotFound,         // not an existing directory, or it cannot be examined
+        PermissionDenied, // the directory exists but listing it is refused
+        Other,            // listing failed for another reason; `description` says why
+    };
+    Kind kind = Kind::Other;
+    std::string path_text; // the directory in normal written form
+    std::string description;
+};
+
+using ScanResult = std::variant<ScanListing, ScanFailure>;
+
+// Gives the indexes of `names` in display order (name_order.h holds the real one; it
+// lives apart because it needs ICU).
+using NameOrder = std::function<std::vector<std::size_t>(const std::vector<std::string>&)>;
+
+// Lists `dir_text` (taken as typed; "" means the working directory) one level deep,
+// rows in `order`.
+ScanResult scan_directory(const std::string& dir_text, const NameOrder& order);
+
+} // namespace brenvik

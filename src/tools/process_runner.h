@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace brenvik {
+
+// What a child that ran to its end left behind: both streams as raw bytes and its exit
+// status (the code; minus the signal number for a child ended by a signal on POSIX; the
+// unsigned 32-bit exit code on Windows).
+struct ProcessOutput {
+    std::string standard_output;
+    std::string standard_error;
+    std::int64_t exit_status = 0;
+};
+
+struct ProcessFailure {
+    enum class Kind {
+        NotFound, // the program named by the first element does not exist
+        TimedOut, // the time limit passed; the child was killed and waited for
+        Other,    // any other failure while starting or waiting
+    };
+    Kind kind = Kind::Other;
+    std::string description; // the system's own text, for Kind::Other
+};
+
+using ProcessResult = std::variant<ProcessOutput, ProcessFailure>;
+
+// Starts argv[0] with the other elements as its arguments (no shell; a first element
+// without a directory part is the file in the working directory, never a PATH lookup),
+// with standard input, working directory and environment inherited. Reads both pipes
+// together until both are at end and the child has exited, all within `time_limit`.
+// Safe to call from any thread; blocks the calling thread.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          std::chrono::milliseconds time_limit);
+
+} // namespace brenvik

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "browser/path_form.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brenvik {
+
+// Everything the tool search reads from the process, so tests can hand in their own.
+struct DiscoveryContext {
+    std::string program_path;           // argv[0] as the program was started
+    std::string working_dir;            // absolute
+    std::optional<std::string> path_env; // PATH, or nothing when unset
+    PathStyle style = native_path_style();
+};
+
+// The real process's values; `argv0` is argv[0] of main.
+DiscoveryContext current_discovery_context(const std::string& argv0);
+
+// Looks for the file `name` next to the program, in the working directory, then along
+// PATH; returns the path text it was found under, or nothing.
+std::optional<std::string> find_tool(const std::string& name, const DiscoveryContext& context);
+
+struct ToolEntry {
+    std::string key;                 // "chdman", "ziso", "maxcso", "bin2iso"
+    std::optional<std::string> path; // where it was found
+};
+
+// The tool table: the four tools in fixed order.
+class ToolTable {
+public:
+    ToolTable(); // all four missing
+    explicit ToolTable(std::vector<ToolEntry> entries);
+
+    const std::vector<ToolEntry>& entries() const { return entries_; }
+    const std::optional<std::string>& path(std::string_view key) const;
+    bool available(std::string_view key) const { return path(key).has_value(); }
+
+private:
+    std::vector<ToolEntry> entries_;
+};
+
+// Looks up TOOL_CHDMAN, TOOL_ZISO, TOOL_MAXCSO and TOOL_BIN2ISO (named for the context's
+// platform) once each.
+ToolTable discover_tools(const DiscoveryContext& context);
+
+// "Tool detection results:" and one line per tool.
+std::vector<std::string> detection_report(const ToolTable& tools);
+
+} // namespace brenvik
