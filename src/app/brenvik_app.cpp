@@ -1,0 +1,532 @@
+#include "app/brenvik_app.h"
+
+#include "app/app_info.h"
+#include "app/file_list.h"
+#include "app/log_view.h"
+#include "app/window_setup.h"
+#include "browser/file_scan.h"
+#include "browser/name_order.h"
+#include "tools/options.h"
+#include "tools/path_parts.h"
+#include "tools/tool_names.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+namespace brenvik {
+
+namespace {
+
+// How many tool output lines travel to the UI thread in one piece: big enough that a
+// million lines cost few posts, small enough that one piece never stalls the window.
+constexpr qsizetype LINES_PER_POST = 2000;
+
+std::string path_bytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QString path_text(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string key_bytes(const QString& key) {
+    return key.toStdString();
+}
+
+QFont ui_font(int points, bool bold) {
+    QFont font(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont log_font() {
+    QFont font(QStringLiteral("Consolas"), 9);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+// Adds `widget` to `layout` with its own outer spacing, as the regions of the window have.
+void add_spaced(QBoxLayout* layout, QWidget* widget, QMargins spacing, int stretch = 0) {
+    auto* cell = new QVBoxLayout;
+    cell->setContentsMargins(spacing);
+    cell->addWidget(widget);
+    layout->addLayout(cell, stretch);
+}
+
+void add_spaced(QBoxLayout* layout, QLayout* inner, QMargins spacing, int stretch = 0) {
+    auto* cell = new QVBoxLayout;
+    cell->setContentsMargins(spacing);
+    cell->addLayout(inner);
+    layout->addLayout(cell, stretch);
+}
+
+QGroupBox* labelled_frame(const QString& caption, int padding) {
+    auto* frame = new QGroupBox(caption);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    return frame;
+}
+
+std::string absolute_key(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+} // namespace
+
+BrenvikApp::BrenvikApp(QWidget* root_window, Dialogs& dialogs, AppEnvironment environment)
+    : root(root_window), dir_var(QDir::currentPath()), dialogs_(dialogs),
+      environment_(std::move(environment)), ui_thread_(std::this_thread::get_id()),
+      channel_(UiChannel::create(root_window)) {
+    root->setWindowTitle(window_title());
+    tools_available = discover_tools(environment_.discovery);
+    selected_file.reset();
+    selected_dir.reset();
+    _build_menu();
+    _build_ui();
+    _update_tool_availability();
+    centre_on_primary_screen(*root);
+}
+
+BrenvikApp::~BrenvikApp() {
+    channel_->close();
+}
+
+void BrenvikApp::_build_menu() {
+    menu_bar = new QMenuBar(root);
+
+    QMenu* file_menu = menu_bar->addMenu(QStringLiteral("File"));
+    // The accelerator is shown as a label only; the application-wide binding below quits.
+    QAction* quit_action = file_menu->addAction(QStringLiteral("Quit\tCtrl+Q"));
+    QObject::connect(quit_action, &QAction::triggered, root, [this] { _on_quit(); });
+
+    QMenu* help_menu = menu_bar->addMenu(QStringLiteral("Help"));
+    QObject::connect(help_menu->addAction(QStringLiteral("Credits")), &QAction::triggered, root,
+                     [this] { _on_credits(); });
+    QObject::connect(help_menu->addAction(QStringLiteral("Changelog")), &QAction::triggered,
+                     root, [this] { _on_changelog(); });
+    help_menu->addSeparator();
+    QObject::connect(help_menu->addAction(QStringLiteral("About")), &QAction::triggered, root,
+                     [this] { _on_about(); });
+
+    auto* quit_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), root);
+    quit_key->setContext(Qt::ApplicationShortcut);
+    QObject::connect(quit_key, &QShortcut::activated, root, [this] { _on_quit(); });
+}
+
+void BrenvikApp::_build_ui() {
+    auto* window_layout = new QVBoxLayout(root);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+    window_layout->setSpacing(0);
+    window_layout->setMenuBar(menu_bar);
+    // The window follows the natural size of its contents and cannot be resized by the
+    // user; the minimum size the window was given still holds, through the body.
+    window_layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* body = new QWidget;
+    const QSize minimum = root->minimumSize();
+    body->setMinimumSize(minimum.width(),
+                         std::max(0, minimum.height() - menu_bar->sizeHint().height()));
+    window_layout->addWidget(body);
+    auto* regions = new QVBoxLayout(body);
+    regions->setContentsMargins(0, 0, 0, 0);
+    regions->setSpacing(0);
+
+    // Region 1: the file browser.
+    QGroupBox* top_frame = labelled_frame(QStringLiteral("File Browser"), 8);
+    auto* dir_row = new QHBoxLayout;
+    dir_row->setSpacing(0);
+    dir_row->addWidget(new QLabel(QStringLiteral("Directory:")));
+    dir_entry = new QLineEdit;
+    dir_entry->setMinimumWidth(dir_entry->fontMetrics().averageCharWidth() * 60);
+    dir_row->addSpacing(4);
+    dir_row->addWidget(dir_entry, 1);
+    dir_row->addSpacing(4);
+    browse_btn = new QPushButton(QStringLiteral("Browse..."));
+    dir_row->addWidget(browse_btn);
+    dir_row->addSpacing(4);
+    refresh_btn = new QPushButton(QStringLiteral("Refresh"));
+    dir_row->addWidget(refresh_btn);
+    auto* top_layout = static_cast<QVBoxLayout*>(top_frame->layout());
+    add_spaced(top_layout, dir_row, {0, 0, 0, 6});
+    auto* files_heading = new QLabel(QStringLiteral("Files (*.iso, *.cue):"));
+    top_layout->addWidget(files_heading, 0, Qt::AlignLeft);
+    file_tree = new FileList;
+    top_layout->addWidget(file_tree, 1);
+    add_spaced(regions, top_frame, {8, 8, 8, 4}, 1);
+
+    // Region 2: the selected file.
+    file_label = new QLabel;
+    file_label->setFont(ui_font(9, true));
+    file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    add_spaced(regions, file_label, {12, 4, 12, 0});
+
+    // Region 3: format and engine.
+    QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
+    auto* mid_layout = static_cast<QVBoxLayout*>(mid_frame->layout());
+    auto add_radio_row = [&](const QString& caption,
+                             const std::vector<std::pair<QString, QString>>& choices,
+                             BoundValue<QString>& variable,
+                             std::map<QString, QRadioButton*>& buttons,
+                             std::function<void()> command) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(new QLabel(caption));
+        row->addSpacing(8);
+        auto* group = new QButtonGroup(root);
+        for (const auto& [key, text] : choices) {
+            auto* button = new QRadioButton(text);
+            group->addButton(button);
+            row->addSpacing(4);
+            row->addWidget(button);
+            row->addSpacing(4);
+            buttons[key] = button;
+            QObject::connect(button, &QRadioButton::clicked, root,
+                             [&variable, key, command] {
+                                 variable.set(key);
+                                 command();
+                             });
+        }
+        row->addStretch(1);
+        variable.bind([&buttons](const QString& value) {
+            if (auto found = buttons.find(value); found != buttons.end()) {
+                found->second->setChecked(true);
+            }
+        });
+        add_spaced(mid_layout, row, {0, 0, 0, 6});
+    };
+    add_radio_row(QStringLiteral("Output Format:"),
+                  {{QStringLiteral("chd"), QStringLiteral("CHD")},
+                   {QStringLiteral("zso"), QStringLiteral("ZSO")},
+                   {QStringLiteral("cso"), QStringLiteral("CSO")}},
+                  format_var, fmt_buttons, [this] { _on_format_change(); });
+    add_radio_row(QStringLiteral("Compression Engine:"),
+                  {{QStringLiteral("ziso"), QStringLiteral("ziso")},
+                   {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
+                  engine_var, engine_buttons, [this] { _on_engine_change(); });
+    use_source_name_check = new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
+    mid_layout->addWidget(use_source_name_check, 0, Qt::AlignLeft);
+    add_spaced(regions, mid_frame, {8, 4, 8, 4});
+
+    // Region 4: the actions.
+    auto* btn_row = new QHBoxLayout;
+    btn_row->setSpacing(0);
+    compress_btn = new QPushButton(QStringLiteral("Compress"));
+    bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
+    quit_btn = new QPushButton(QStringLiteral("Quit"));
+    btn_row->addWidget(compress_btn);
+    btn_row->addSpacing(8);
+    btn_row->addWidget(bin2iso_btn);
+    btn_row->addSpacing(8);
+    btn_row->addStretch(1);
+    btn_row->addWidget(quit_btn);
+    add_spaced(regions, btn_row, {8, 4, 8, 4});
+
+    // Region 5: the log.
+    QGroupBox* log_frame = labelled_frame(QStringLiteral("Log"), 4);
+    log_text = new LogView;
+    log_text->setFont(log_font());
+    log_frame->layout()->addWidget(log_text);
+    add_spaced(regions, log_frame, {8, 4, 8, 8}, 1);
+
+    // Region 6: the status line, at the bottom edge.
+    status_bar = new QLabel;
+    status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_bar->setFont(ui_font(8, false));
+    regions->addWidget(status_bar);
+
+    dir_var.bind([this](const QString& text) {
+        if (dir_entry->text() != text) {
+            dir_entry->setText(text);
+        }
+    });
+    QObject::connect(dir_entry, &QLineEdit::textEdited, root,
+                     [this](const QString& text) { dir_var.set(text); });
+    file_label_var.bind([this](const QString& text) { file_label->setText(text); });
+    status_var.bind([this](const QString& text) { status_bar->setText(text); });
+    use_source_name_var.bind([this](bool on) { use_source_name_check->setChecked(on); });
+    QObject::connect(use_source_name_check, &QCheckBox::clicked, root,
+                     [this](bool on) { use_source_name_var.set(on); });
+
+    QObject::connect(browse_btn, &QPushButton::clicked, root, [this] { _on_browse_dir(); });
+    QObject::connect(refresh_btn, &QPushButton::clicked, root, [this] { _on_refresh(); });
+    QObject::connect(compress_btn, &QPushButton::clicked, root, [this] { _on_compress(); });
+    QObject::connect(bin2iso_btn, &QPushButton::clicked, root, [this] { _on_bin2iso(); });
+    QObject::connect(quit_btn, &QPushButton::clicked, root, [this] { _on_quit(); });
+
+    // A selection change covers arrow keys and clicks on another row; a click on the row
+    // that is already selected changes nothing, yet it selects that file again.
+    QObject::connect(file_tree, &QTreeWidget::itemSelectionChanged, root,
+                     [this] { _on_file_select(); });
+    QObject::connect(file_tree, &QTreeWidget::itemPressed, root, [this](QTreeWidgetItem* item) {
+        if (item != nullptr && item == file_tree->last_selected_on_press()) {
+            _on_file_select();
+        }
+    });
+}
+
+void BrenvikApp::_on_quit() {
+    root->close();
+}
+
+void BrenvikApp::_on_credits() {
+    dialogs_.information(QStringLiteral("Credits"), credits_text());
+}
+
+void BrenvikApp::_on_changelog() {
+    dialogs_.information(QStringLiteral("Changelog"), changelog_text());
+}
+
+void BrenvikApp::_on_about() {
+    dialogs_.information(QStringLiteral("About"), about_text());
+}
+
+void BrenvikApp::_log(const QString& message) {
+    if (std::this_thread::get_id() == ui_thread_) {
+        _append({message});
+        return;
+    }
+    channel_->post([this, message] { _append({message}); });
+}
+
+void BrenvikApp::_append(const QStringList& messages) {
+    log_text->append_lines(messages);
+}
+
+QString BrenvikApp::_human_size(std::uint64_t bytes) {
+    return QString::fromStdString(human_size(bytes));
+}
+
+void BrenvikApp::_populate_file_list() {
+    file_tree->clear();
+    selected_file.reset();
+    selected_name_.clear();
+    file_label_var.set(QStringLiteral("File: Not Set"));
+
+    const std::string dir_text = path_bytes(dir_var.get());
+    const ScanResult result = scan_directory(dir_text, name_order);
+    if (const auto* failure = std::get_if<ScanFailure>(&result)) {
+        const QString shown = path_text(failure->path_text);
+        switch (failure->kind) {
+        case ScanFailure::Kind::NotFound:
+            dialogs_.error(QStringLiteral("Directory not found:\n") + shown);
+            return;
+        case ScanFailure::Kind::PermissionDenied:
+            selected_dir = dir_text;
+            dialogs_.error(QStringLiteral("Permission denied:\n") + shown);
+            return;
+        case ScanFailure::Kind::Other:
+            selected_dir = dir_text;
+            dialogs_.error(QStringLiteral("Could not list the directory:\n") + shown +
+                           QStringLiteral("\n") + path_text(failure->description));
+            return;
+        }
+    }
+    selected_dir = dir_text;
+
+    const auto& rows = std::get<ScanListing>(result).rows;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const FileRow& row : rows) {
+        auto* item = new QTreeWidgetItem(QStringList{
+            path_text(row.display_name), QString::fromStdString(row.size_text),
+            QString::fromStdString(row.type_text)});
+        item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignCenter);
+        item->setData(0, FileList::ID_ROLE,
+                      QByteArray(row.id.data(), static_cast<qsizetype>(row.id.size())));
+        items.append(item);
+    }
+    file_tree->addTopLevelItems(items);
+}
+
+void BrenvikApp::_on_refresh() {
+    _populate_file_list();
+}
+
+void BrenvikApp::_on_browse_dir() {
+    const auto chosen =
+        dialogs_.choose_directory(QStringLiteral("Select Directory with ISO/CUE files"),
+                                  dir_var.get());
+    if (!chosen) {
+        return;
+    }
+    dir_var.set(*chosen);
+    _populate_file_list();
+}
+
+void BrenvikApp::_on_file_select() {
+    const QList<QTreeWidgetItem*> chosen = file_tree->selectedItems();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QByteArray id = chosen.front()->data(0, FileList::ID_ROLE).toByteArray();
+    selected_file = id.toStdString();
+    selected_name_ = chosen.front()->text(0);
+    file_label_var.set(QStringLiteral("File: ") + selected_name_);
+    _log(QStringLiteral("Selected: ") + path_text(*selected_file));
+}
+
+void BrenvikApp::_update_tool_availability() {
+    const EnabledControls enabled = enabled_controls(tools_available);
+    fmt_buttons.at(QStringLiteral("chd"))->setEnabled(enabled.format_chd);
+    fmt_buttons.at(QStringLiteral("zso"))->setEnabled(enabled.format_zso);
+    fmt_buttons.at(QStringLiteral("cso"))->setEnabled(enabled.format_cso);
+    engine_buttons.at(QStringLiteral("ziso"))->setEnabled(enabled.engine_ziso);
+    engine_buttons.at(QStringLiteral("maxcso"))->setEnabled(enabled.engine_maxcso);
+    bin2iso_btn->setEnabled(enabled.bin2iso);
+
+    if (const auto format = preselected_format(tools_available)) {
+        format_var.set(QString::fromStdString(*format));
+    }
+    if (const auto engine = preselected_engine(tools_available)) {
+        engine_var.set(QString::fromStdString(*engine));
+    }
+    for (const std::string& line : detection_report(tools_available)) {
+        _log(path_text(line));
+    }
+}
+
+void BrenvikApp::_on_format_change() {
+    if (const auto engine = engine_after_format_click(key_bytes(format_var.get()))) {
+        engine_var.set(QString::fromStdString(*engine));
+    }
+}
+
+void BrenvikApp::_on_engine_change() {
+    if (const auto format =
+            format_after_engine_click(key_bytes(engine_var.get()), key_bytes(format_var.get()))) {
+        format_var.set(QString::fromStdString(*format));
+    }
+}
+
+void BrenvikApp::_on_compress() {
+    if (!selected_file) {
+        dialogs_.warning(QStringLiteral("No File Selected"),
+                         QStringLiteral("Please select an ISO or CUE file first."));
+        return;
+    }
+    const QString fmt = format_var.get();
+    const std::string extension = file_extension(split_last_component(*selected_file, native_path_style()).name);
+    const bool is_cue = QString::fromStdString(extension).toLower() == QStringLiteral(".cue");
+    if ((fmt == QStringLiteral("zso") || fmt == QStringLiteral("cso")) && is_cue) {
+        dialogs_.error(
+            QStringLiteral("ZSO/CSO compression requires an ISO file, not a CUE sheet."));
+        return;
+    }
+
+    // Two tools writing one file would corrupt it, so a second compression to a path that
+    // is still being written is refused; compressions to other paths may run side by side.
+    const std::string output = output_path(CompressRequest{
+        *selected_file, selected_dir, key_bytes(fmt), key_bytes(engine_var.get()),
+        use_source_name_var.get()});
+    const std::string output_key = absolute_key(output);
+    if (outputs_in_progress_.contains(output_key)) {
+        dialogs_.error(QStringLiteral("Already compressing to:\n") + path_text(output));
+        return;
+    }
+
+    const QString question = QStringLiteral("Compress ") + selected_name_ +
+                             QStringLiteral(" to ") + fmt.toUpper() + QStringLiteral("?");
+    if (!dialogs_.question(QStringLiteral("Confirm Compression"), question)) {
+        return;
+    }
+    auto cmd = _build_compress_cmd(fmt);
+    if (!cmd) {
+        return;
+    }
+    compress_btn->setEnabled(false);
+    status_var.set(QStringLiteral("Compressing..."));
+    _log(QStringLiteral("Running: ") + path_text(command_line_text(*cmd)));
+    outputs_in_progress_.insert(output_key);
+    _start_command(std::move(*cmd), [this, output_key] {
+        outputs_in_progress_.erase(output_key);
+        _on_command_done();
+    });
+}
+
+std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const QString& fmt) {
+    if (!selected_file) {
+        return std::nullopt;
+    }
+    const CompressRequest request{*selected_file, selected_dir, key_bytes(fmt),
+                                  key_bytes(engine_var.get()), use_source_name_var.get()};
+    auto built = build_compress_command(request, tools_available);
+    if (auto* refusal = std::get_if<CommandRefusal>(&built)) {
+        dialogs_.error(path_text(refusal->message));
+        return std::nullopt;
+    }
+    return std::get<ArgumentVector>(std::move(built));
+}
+
+void BrenvikApp::_on_bin2iso() {
+    const auto& tool = tools_available.path(KEY_BIN2ISO);
+    if (!tool) {
+        dialogs_.error(QStringLiteral("bin2iso not found."));
+        return;
+    }
+    ArgumentVector cmd = bin2iso_command(*tool);
+    _log(QStringLiteral("Running: ") + path_text(command_line_text(cmd)));
+    bin2iso_btn->setEnabled(false);
+    status_var.set(QStringLiteral("Running BIN2ISO..."));
+    _start_command(std::move(cmd), [this] { _on_command_done(); });
+}
+
+void BrenvikApp::_on_command_done() {
+    compress_btn->setEnabled(true);
+    bin2iso_btn->setEnabled(true);
+    status_var.set(QStringLiteral("Ready"));
+}
+
+void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done) {
+    CommandSink sink{channel_, [this](const QStringList& lines) { _append(lines); },
+                     std::move(done)};
+    try {
+        std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_.encoding,
+                    environment_.time_limit, sink)
+            .detach();
+    } catch (const std::system_error& failure) {
+        _log(QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what()));
+        channel_->post(sink.done);
+    }
+}
+
+void BrenvikApp::_run_command(const ArgumentVector& cmd, const OutputEncoding& encoding,
+                              std::chrono::milliseconds time_limit, const CommandSink& sink) {
+    const ProcessResult result = run_process(cmd, time_limit);
+    const std::vector<std::string> lines = command_log_lines(cmd, result, encoding);
+    QStringList batch;
+    for (const std::string& line : lines) {
+        batch.append(path_text(line));
+        if (batch.size() == LINES_PER_POST) {
+            sink.channel->post([append = sink.append, batch] { append(batch); });
+            batch.clear();
+        }
+    }
+    if (!batch.isEmpty()) {
+        sink.channel->post([append = sink.append, batch] { append(batch); });
+    }
+    sink.channel->post(sink.done);
+}
+
+} // namespace brenvik

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/bound_value.h"
+#include "app/dialogs.h"
+#include "app/ui_channel.h"
+#include "tools/commands.h"
+#include "tools/output_text.h"
+#include "tools/tool_discovery.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QCheckBox;
+class QWidget;
+
+namespace brenvik {
+
+class FileList;
+class LogView;
+
+// What the process hands the application: where to look for tools, how tool output is
+// encoded, and how long a tool may run.
+struct AppEnvironment {
+    DiscoveryContext discovery;
+    OutputEncoding encoding;
+    std::chrono::milliseconds time_limit = std::chrono::hours(1);
+};
+
+// The application: the window's widgets, every bound value and every handler. All members
+// run on the UI thread, except _log, which any thread may call.
+class BrenvikApp {
+public:
+    BrenvikApp(QWidget* root, Dialogs& dialogs, AppEnvironment environment);
+    ~BrenvikApp();
+    BrenvikApp(const BrenvikApp&) = delete;
+    BrenvikApp& operator=(const BrenvikApp&) = delete;
+
+    void _on_quit();
+    void _on_credits();
+    void _on_changelog();
+    void _on_about();
+
+    void _log(const QString& message);
+
+    void _populate_file_list();
+    void _on_refresh();
+    void _on_browse_dir();
+    void _on_file_select();
+    static QString _human_size(std::uint64_t bytes);
+
+    void _update_tool_availability();
+    void _on_format_change();
+    void _on_engine_change();
+
+    void _on_compress();
+    std::optional<ArgumentVector> _build_compress_cmd(const QString& fmt);
+
+    void _on_bin2iso();
+    void _on_command_done();
+
+    QWidget* root;
+    ToolTable tools_available;
+    // Paths are bytes, exactly as the file system names them.
+    std::optional<std::string> selected_file;
+    std::optional<std::string> selected_dir;
+
+    BoundValue<QString> dir_var;
+    BoundValue<QString> file_label_var{QStringLiteral("File: Not Set")};
+    BoundValue<QString> format_var{QStringLiteral("chd")};
+    BoundValue<QString> engine_var{QStringLiteral("ziso")};
+    BoundValue<bool> use_source_name_var{true};
+    BoundValue<QString> status_var{QStringLiteral("Ready")};
+
+    QMenuBar* menu_bar = nullptr;
+    QLineEdit* dir_entry = nullptr;
+    QPushButton* browse_btn = nullptr;
+    QPushButton* refresh_btn = nullptr;
+    FileList* file_tree = nullptr;
+    QLabel* file_label = nullptr;
+    std::map<QString, QRadioButton*> fmt_buttons;
+    std::map<QString, QRadioButton*> engine_buttons;
+    QCheckBox* use_source_name_check = nullptr;
+    QPushButton* compress_btn = nullptr;
+    QPushButton* bin2iso_btn = nullptr;
+    QPushButton* quit_btn = nullptr;
+    LogView* log_text = nullptr;
+    QLabel* status_bar = nullptr;
+
+private:
+    // What a worker may hold: it never touches `this`; the callbacks run only on the UI
+    // thread, through the channel, which is closed before this object goes away.
+    struct CommandSink {
+        std::shared_ptr<UiChannel> channel;
+        std::function<void(const QStringList&)> append;
+        std::function<void()> done;
+    };
+
+    void _build_menu();
+    void _build_ui();
+    void _append(const QStringList& messages);
+    void _start_command(ArgumentVector cmd, std::function<void()> done);
+    static void _run_command(const ArgumentVector& cmd, const OutputEncoding& encoding,
+                             std::chrono::milliseconds time_limit, const CommandSink& sink);
+
+    Dialogs& dialogs_;
+    AppEnvironment environment_;
+    std::thread::id ui_thread_;
+    std::shared_ptr<UiChannel> channel_;
+    // Output paths that a running compression is writing, absolute.
+    std::set<std::string> outputs_in_progress_;
+    // The name of the selected file, as shown.
+    QString selected_name_;
+};
+
+} // namespace brenvik

@@ -1,0 +1,86 @@
+#include "app/file_list.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <numeric>
+
+namespace brenvik {
+
+FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(3);
+    setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Type")});
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    QHeaderView* heading = header();
+    heading->setDefaultAlignment(Qt::AlignCenter);
+    heading->setSectionsClickable(false);
+    heading->setSectionsMovable(false);
+    heading->setStretchLastSection(false);
+    heading->setMinimumSectionSize(*std::min_element(MINIMUM_WIDTHS.begin(), MINIMUM_WIDTHS.end()));
+    heading->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < 3; ++column) {
+        heading->resizeSection(column, NATURAL_WIDTHS[static_cast<std::size_t>(column)]);
+    }
+    connect(heading, &QHeaderView::sectionResized, this,
+            [this](int column, int, int new_width) { keep_minimum(column, new_width); });
+}
+
+QSize FileList::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    const int row_height = fontMetrics().height() + 6;
+    const int natural_width = std::accumulate(NATURAL_WIDTHS.begin(), NATURAL_WIDTHS.end(), 0);
+    return {natural_width + frame + verticalScrollBar()->sizeHint().width(),
+            header()->sizeHint().height() + NATURAL_ROWS * row_height + frame};
+}
+
+void FileList::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    if (viewport()->width() != last_viewport_width_) {
+        last_viewport_width_ = viewport()->width();
+        share_width();
+    }
+}
+
+void FileList::mousePressEvent(QMouseEvent* event) {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    selected_before_press_ = selected.isEmpty() ? nullptr : selected.front();
+    QTreeWidget::mousePressEvent(event);
+}
+
+// Gives every column an equal share of the difference between the list's width and the
+// columns' natural widths, without going below a column's minimum.
+void FileList::share_width() {
+    const int natural_total = std::accumulate(NATURAL_WIDTHS.begin(), NATURAL_WIDTHS.end(), 0);
+    const int extra = viewport()->width() - natural_total;
+    adjusting_ = true;
+    int remainder = extra % 3;
+    for (std::size_t column = 0; column < 3; ++column) {
+        int share = extra / 3;
+        if (remainder > 0) {
+            ++share;
+            --remainder;
+        }
+        header()->resizeSection(static_cast<int>(column),
+                                std::max(MINIMUM_WIDTHS[column], NATURAL_WIDTHS[column] + share));
+    }
+    adjusting_ = false;
+}
+
+void FileList::keep_minimum(int column, int new_width) {
+    const int minimum = MINIMUM_WIDTHS[static_cast<std::size_t>(column)];
+    if (adjusting_ || new_width >= minimum) {
+        return;
+    }
+    adjusting_ = true;
+    header()->resizeSection(column, minimum);
+    adjusting_ = false;
+}
+
+} // namespace brenvik

@@ -1,0 +1,49 @@
+#include "app_harness.h"
+
+#include "app/log_view.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace brenvik {
+
+StandInTools::StandInTools() {
+    QFile program(dir_.filePath(QStringLiteral("brenvik")));
+    program.open(QIODevice::WriteOnly);
+}
+
+void StandInTools::add(const QString& name, const QString& body) {
+    QFile script(path(name));
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\n");
+    script.write(body.toUtf8());
+    script.write("\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                          QFile::ExeOther);
+}
+
+DiscoveryContext StandInTools::context() const {
+    DiscoveryContext context;
+    context.program_path = dir_.filePath(QStringLiteral("brenvik")).toStdString();
+    context.working_dir = QDir::currentPath().toStdString();
+    context.path_env = std::nullopt;
+    return context;
+}
+
+AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit) {
+    root.setMinimumSize(650, 420);
+    OutputEncoding encoding;
+    encoding.codeset = "UTF-8";
+    app = std::make_unique<BrenvikApp>(&root, dialogs,
+                                       AppEnvironment{tools.context(), encoding, time_limit});
+}
+
+AppHarness::~AppHarness() = default;
+
+QStringList AppHarness::log() const {
+    return app->log_text->lines();
+}
+
+} // namespace brenvik

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/brenvik_app.h"
+#include "scripted_dialogs.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brenvik {
+
+// A temporary directory with stand-in tools (small shell scripts) next to a fake program
+// path, so the tool search finds exactly the tools a test asks for.
+class StandInTools {
+public:
+    StandInTools();
+    // Writes an executable script `name` with `body` after the #! line.
+    void add(const QString& name, const QString& body = QStringLiteral("exit 0"));
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString dir() const { return dir_.path(); }
+    DiscoveryContext context() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The window with scripted boxes, built the way main builds it.
+class AppHarness {
+public:
+    explicit AppHarness(const StandInTools& tools,
+                        std::chrono::milliseconds time_limit = std::chrono::seconds(60));
+    ~AppHarness();
+
+    QWidget root;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<BrenvikApp> app;
+
+    // The log's lines.
+    QStringList log() const;
+};
+
+} // namespace brenvik
