@@ -11,6 +11,8 @@
 
 namespace brenvik {
 
+class DirectoryReader;
+
 inline constexpr std::array<std::string_view, 2> SUPPORTED_EXTENSIONS = {".iso", ".cue"};
 
 // "1.2 KB", "700.0 MB": one decimal, ties to even, independent of the locale.
@@ -55,5 +57,8 @@ using NameOrder = std::function<std::vector<std::size_t>(const std::vector<std::
 // Lists `dir_text` (taken as typed; "" means the working directory) one level deep,
 // rows in `order`.
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order);
+// The same through `reader`, which makes every file-system call (directory_reader.h).
+ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
+                          const DirectoryReader& reader);
 
 } // namespace brenvik

@@ -50,6 +50,6 @@ struct CommandRefusal {
 // create CHD.", "Unknown format: ..."). Source and output elements that would begin with
 // "-" get "./" (".\" on Windows) in front so no tool reads them as options.
 std::variant<ArgumentVector, CommandRefusal> build_compress_command(const CompressRequest& request,
-                                                                     const ToolTable& tools);
+                                                                    const ToolTable& tools);
 
 } // namespace brenvik

@@ -4,14 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenvik {
 
 // Everything the tool search reads from the process, so tests can hand in their own.
 struct DiscoveryContext {
-    std::string program_path;           // argv[0] as the program was started
-    std::string working_dir;            // absolute
+    std::string program_path;            // argv[0] as the program was started
+    std::string working_dir;             // absolute
     std::optional<std::string> path_env; // PATH, or nothing when unset
     PathStyle style = native_path_style();
 };
@@ -22,6 +23,16 @@ DiscoveryContext current_discovery_context(const std::string& argv0);
 // Looks for the file `name` next to the program, in the working directory, then along
 // PATH; returns the path text it was found under, or nothing.
 std::optional<std::string> find_tool(const std::string& name, const DiscoveryContext& context);
+
+// The directories of a PATH value in search order. POSIX style splits at ":" and keeps an
+// empty entry as "", the working directory; Windows style splits at ";" outside double
+// quotes, drops the quotes and skips empty entries.
+std::vector<std::string> split_search_path(std::string_view value, PathStyle style);
+
+// The PATH part of find_tool alone: the first directory of context.path_env that holds
+// `name` as an executable file (in Windows style, as any regular file), joined with `name`.
+std::optional<std::string> find_on_search_path(const std::string& name,
+                                               const DiscoveryContext& context);
 
 struct ToolEntry {
     std::string key;                 // "chdman", "ziso", "maxcso", "bin2iso"

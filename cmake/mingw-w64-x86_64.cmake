@@ -1,0 +1,24 @@
+# Cross-build for 64-bit Windows with Debian's mingw-w64 (the posix thread model, which
+# std::thread needs). Everything is linked statically so that the programs run under wine
+# without any of the compiler's DLLs beside them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(BRENVIK_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${BRENVIK_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${BRENVIK_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${BRENVIK_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${BRENVIK_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Test programs, and gtest_discover_tests listing them at build time, run under wine.
+find_program(BRENVIK_WINE NAMES wine wine64)
+if(BRENVIK_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${BRENVIK_WINE})
+endif()

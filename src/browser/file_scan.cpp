@@ -1,0 +1,160 @@
+#include "browser/file_scan.h"
+
+#include "browser/directory_reader.h"
+#include "browser/path_form.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace brenvik {
+
+namespace {
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool in_range(unsigned char c, unsigned char low, unsigned char high) {
+    return c >= low && c <= high;
+}
+
+// The number of bytes of the well-formed UTF-8 sequence at the start of `text`, or, as a
+// negative number, the length of its maximal ill-formed part, which becomes one
+// replacement character as Unicode recommends.
+int utf8_sequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (in_range(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (in_range(lead, 0xE0, 0xEF)) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (in_range(lead, 0xF0, 0xF4)) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<std::size_t>(k) >= text.size() ||
+            !in_range(static_cast<unsigned char>(text[static_cast<std::size_t>(k)]), low, high)) {
+            return -k;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+std::string valid_utf8(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    while (!name.empty()) {
+        const int length = utf8_sequence(name);
+        if (length > 0) {
+            out += name.substr(0, static_cast<std::size_t>(length));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        name.remove_prefix(static_cast<std::size_t>(length > 0 ? length : -length));
+    }
+    return out;
+}
+
+std::string one_decimal(double value, std::string_view unit) {
+    // to_chars rounds the exact binary value, an exact tie to even, and never consults
+    // the locale, so the text is the same in every language.
+    char digits[64];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1);
+    std::string out(digits, result.ptr);
+    out += ' ';
+    out += unit;
+    return out;
+}
+
+} // namespace
+
+std::string human_size(std::uint64_t bytes) {
+    static constexpr std::string_view units[] = {"B", "KB", "MB", "GB", "TB"};
+    auto value = static_cast<double>(bytes);
+    for (const std::string_view unit : units) {
+        if (value < 1024.0) {
+            return one_decimal(value, unit);
+        }
+        value /= 1024.0;
+    }
+    return one_decimal(value, "PB");
+}
+
+std::string file_extension(std::string_view name) {
+    const std::size_t start = name.find_first_not_of('.');
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = name.substr(start);
+    const std::size_t dot = rest.rfind('.');
+    return dot == std::string_view::npos ? std::string{} : std::string(rest.substr(dot));
+}
+
+bool is_supported_image(std::string_view name) {
+    std::string extension = file_extension(name);
+    std::transform(extension.begin(), extension.end(), extension.begin(), ascii_lower);
+    return std::find(SUPPORTED_EXTENSIONS.begin(), SUPPORTED_EXTENSIONS.end(), extension) !=
+           SUPPORTED_EXTENSIONS.end();
+}
+
+ScanResult scan_directory(const std::string& dir_text, const NameOrder& order) {
+    return scan_directory(dir_text, order, system_directory_reader());
+}
+
+ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
+                          const DirectoryReader& reader) {
+    const std::string dir = normal_path(dir_text);
+    if (!reader.is_directory(dir)) {
+        return ScanFailure{ScanFailure::Kind::NotFound, dir, {}};
+    }
+    ListResult listed = reader.list(dir);
+    if (auto* failure = std::get_if<ListFailure>(&listed)) {
+        const auto kind = failure->kind == ListFailure::Kind::PermissionDenied
+                              ? ScanFailure::Kind::PermissionDenied
+                              : ScanFailure::Kind::Other;
+        return ScanFailure{kind, dir, std::move(failure->description)};
+    }
+    // Only names with a supported extension can become rows, so the others are neither
+    // sorted nor examined; a stable order of the rest is the order the full list would
+    // give them.
+    std::vector<std::string> names = std::move(std::get<std::vector<std::string>>(listed));
+    std::erase_if(names, [](const std::string& name) { return !is_supported_image(name); });
+
+    ScanListing listing;
+    for (const std::size_t index : order(names)) {
+        const std::string& name = names[index];
+        std::string id = join_path(dir, name);
+        if (!reader.is_regular_file(id)) {
+            continue;
+        }
+        const std::optional<std::uint64_t> size = reader.file_size(id);
+        std::string type = file_extension(name);
+        std::transform(type.begin(), type.end(), type.begin(), ascii_upper);
+        std::string display = valid_utf8(name);
+        listing.rows.push_back(FileRow{std::move(id), name, std::move(display),
+                                       size ? human_size(*size) : "?", std::move(type)});
+    }
+    return listing;
+}
+
+} // namespace brenvik

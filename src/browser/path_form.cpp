@@ -1,0 +1,140 @@
+#include "browser/path_form.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brenvik {
+
+namespace {
+
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Appends the components of `rest` to `out`, separated by `sep`, leaving out empty and "."
+// components. ".." is kept: resolving it needs the file system, since the component
+// before it may be a symbolic link.
+void append_components(std::string& out, std::string_view rest, char sep) {
+    bool need_sep = false;
+    std::size_t pos = 0;
+    while (pos <= rest.size()) {
+        std::size_t end = rest.find(sep, pos);
+        if (end == std::string_view::npos) {
+            end = rest.size();
+        }
+        const std::string_view part = rest.substr(pos, end - pos);
+        if (!part.empty() && part != ".") {
+            if (need_sep) {
+                out += sep;
+            }
+            out += part;
+            need_sep = true;
+        }
+        pos = end + 1;
+    }
+}
+
+std::string normal_posix(std::string_view path) {
+    const std::size_t leading = path.find_first_not_of('/');
+    const std::size_t slashes = leading == std::string_view::npos ? path.size() : leading;
+    // POSIX leaves the meaning of exactly two leading slashes to the system, so they are
+    // kept; three or more mean the root.
+    std::string out = slashes == 2 ? "//" : slashes > 0 ? "/" : "";
+    append_components(out, path.substr(slashes), '/');
+    return out.empty() ? "." : out;
+}
+
+// Splits off the part of a Windows path (already with backslashes only) that makes it
+// absolute or ties it to a drive: "\\server\share\", "C:\", "C:", "\" or nothing.
+std::string_view windows_prefix(std::string_view path, std::string& prefix) {
+    const std::size_t leading = path.find_first_not_of('\\');
+    const std::size_t slashes = leading == std::string_view::npos ? path.size() : leading;
+    if (slashes == 2) {
+        // A network path: the server and share names are taken as they stand, so that
+        // device paths such as "\\.\pipe\x" and "\\?\C:\x" keep their "." and "?".
+        std::string_view rest = path.substr(2);
+        const std::size_t server_end = rest.find('\\');
+        prefix = "\\\\";
+        prefix += rest.substr(0, server_end);
+        if (server_end == std::string_view::npos) {
+            return {};
+        }
+        const std::size_t share_start = rest.find_first_not_of('\\', server_end);
+        if (share_start == std::string_view::npos) {
+            return {};
+        }
+        rest = rest.substr(share_start);
+        const std::size_t share_end = rest.find('\\');
+        prefix += '\\';
+        prefix += rest.substr(0, share_end);
+        prefix += '\\';
+        return share_end == std::string_view::npos ? std::string_view{} : rest.substr(share_end);
+    }
+    if (slashes > 0) {
+        prefix = "\\";
+        return path.substr(slashes);
+    }
+    if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') {
+        prefix = path.substr(0, 2);
+        if (path.size() > 2 && path[2] == '\\') {
+            prefix += '\\';
+        }
+        return path.substr(2);
+    }
+    prefix.clear();
+    return path;
+}
+
+std::string normal_windows(std::string_view path) {
+    std::string text(path);
+    for (char& c : text) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    std::string out;
+    const std::string_view rest = windows_prefix(text, out);
+    append_components(out, rest, '\\');
+    return out.empty() ? "." : out;
+}
+
+} // namespace
+
+PathStyle native_path_style() {
+#ifdef _WIN32
+    return PathStyle::Windows;
+#else
+    return PathStyle::Posix;
+#endif
+}
+
+std::string normal_path(std::string_view path, PathStyle style) {
+    return style == PathStyle::Windows ? normal_windows(path) : normal_posix(path);
+}
+
+std::string normal_path(std::string_view path) {
+    return normal_path(path, native_path_style());
+}
+
+std::string join_path(std::string_view dir, std::string_view name, PathStyle style) {
+    std::string out = normal_path(dir, style);
+    if (out == ".") {
+        return std::string(name);
+    }
+    const char sep = style == PathStyle::Windows ? '\\' : '/';
+    // A root already ends in its separator, and "C:" names the drive's current directory,
+    // which a separator would turn into the drive's root.
+    const bool drive_relative = style == PathStyle::Windows && out.size() == 2 && out[1] == ':';
+    if (out.back() != sep && !drive_relative) {
+        out += sep;
+    }
+    out += name;
+    return out;
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+    return join_path(dir, name, native_path_style());
+}
+
+} // namespace brenvik

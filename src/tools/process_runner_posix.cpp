@@ -1,0 +1,270 @@
+#include "tools/process_runner.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstddef>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace brenvik {
+
+namespace {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    FileDescriptor read_end;
+    FileDescriptor write_end;
+};
+
+// Every end is close-on-exec, so a child started by another thread at the same moment
+// never holds one of this run's pipes open (only dup2 in the child's own file actions
+// makes an end survive exec, as its standard output or standard error).
+int open_pipe(Pipe& pipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    pipe.read_end = FileDescriptor(ends[0]);
+    pipe.write_end = FileDescriptor(ends[1]);
+    return 0;
+}
+
+ProcessFailure other_failure(int error) {
+    return {ProcessFailure::Kind::Other, std::generic_category().message(error)};
+}
+
+// Returns 0, or the error of the failed start. glibc, musl and macOS report a failed exec
+// (ENOENT, EACCES, ENOEXEC) as posix_spawn's own result, so nothing is guessed beforehand.
+int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_fd, pid_t& pid) {
+    std::vector<char*> arguments;
+    arguments.reserve(argv.size() + 1);
+    for (const std::string& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    int error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) {
+        return error;
+    }
+    posix_spawnattr_t attributes;
+    error = posix_spawnattr_init(&attributes);
+    if (error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
+    // The tool starts with no blocked signals and SIGPIPE at its default, whatever the
+    // starting thread or the program set, so that it behaves as when started from a shell.
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    error = posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    if (error == 0) {
+        error = posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
+    }
+    if (error == 0) {
+        error = posix_spawnattr_setflags(
+            &attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    }
+    if (error == 0) {
+        error = posix_spawnattr_setsigmask(&attributes, &no_signals);
+    }
+    if (error == 0) {
+        error = posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    }
+    if (error == 0) {
+        // posix_spawn, not posix_spawnp: a bare name is the file in the working directory.
+        error =
+            posix_spawn(&pid, arguments.front(), &actions, &attributes, arguments.data(), environ);
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+// Blocks until the child has ended, without reaping it, then closes `notice` to wake the
+// poll loop. The child stays unreaped until run_process reaps it, so its pid cannot be
+// reused meanwhile and a kill on time-out can never reach another process.
+void watch_exit(pid_t pid, FileDescriptor notice) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    notice.reset();
+}
+
+// Returns 0 with the wait status in `status`, or the error of waitpid.
+int reap(pid_t pid, int& status) {
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+std::int64_t exit_status_of(int status) {
+    if (WIFSIGNALED(status)) {
+        return -static_cast<std::int64_t>(WTERMSIG(status));
+    }
+    return WEXITSTATUS(status);
+}
+
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(remaining.count(), 0, INT_MAX));
+}
+
+} // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          std::chrono::milliseconds time_limit) {
+    if (argv.empty()) {
+        return ProcessFailure{ProcessFailure::Kind::Other, "No command was given."};
+    }
+    for (const std::string& argument : argv) {
+        if (argument.find('\0') != std::string::npos) {
+            return ProcessFailure{ProcessFailure::Kind::Other,
+                                  "An argument contains a NUL character."};
+        }
+    }
+
+    Pipe output;
+    Pipe error;
+    Pipe exit_notice;
+    for (Pipe* pipe : {&output, &error, &exit_notice}) {
+        if (const int failure = open_pipe(*pipe); failure != 0) {
+            return other_failure(failure);
+        }
+    }
+
+    pid_t pid = 0;
+    const int spawn_error = spawn_child(argv, output.write_end.get(), error.write_end.get(), pid);
+    // From here on only the child and its descendants hold the write ends, so each pipe
+    // reaches its end once they have all closed it.
+    output.write_end.reset();
+    error.write_end.reset();
+    if (spawn_error == ENOENT) {
+        return ProcessFailure{ProcessFailure::Kind::NotFound, {}};
+    }
+    if (spawn_error != 0) {
+        return other_failure(spawn_error);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+
+    std::thread watcher;
+    try {
+        watcher = std::thread(watch_exit, pid, std::move(exit_notice.write_end));
+    } catch (const std::system_error& failure) {
+        int status = 0;
+        kill(pid, SIGKILL);
+        reap(pid, status);
+        return ProcessFailure{ProcessFailure::Kind::Other, failure.what()};
+    }
+    // Kills the child alone, not the processes it started, and waits for it.
+    const auto stop_child = [&] {
+        int status = 0;
+        kill(pid, SIGKILL);
+        watcher.join();
+        reap(pid, status);
+    };
+
+    ProcessOutput result;
+    std::array<pollfd, 3> watched = {{{output.read_end.get(), POLLIN, 0},
+                                      {error.read_end.get(), POLLIN, 0},
+                                      {exit_notice.read_end.get(), POLLIN, 0}}};
+    const std::array<std::string*, 3> sinks = {&result.standard_output, &result.standard_error,
+                                               nullptr};
+    std::size_t open_count = watched.size() - 1;
+    std::array<char, 65536> buffer;
+    while (open_count > 0) {
+        const int wait_ms = milliseconds_until(deadline);
+        if (wait_ms == 0) {
+            stop_child();
+            return ProcessFailure{ProcessFailure::Kind::TimedOut, {}};
+        }
+        if (poll(watched.data(), watched.size(), wait_ms) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int failure = errno;
+            stop_child();
+            return other_failure(failure);
+        }
+        for (std::size_t k = 0; k < watched.size(); ++k) {
+            pollfd& entry = watched[k];
+            if (entry.fd < 0 || entry.revents == 0) {
+                continue;
+            }
+            const ssize_t count = read(entry.fd, buffer.data(), buffer.size());
+            if (count > 0) {
+                if (sinks[k] != nullptr) {
+                    sinks[k]->append(buffer.data(), static_cast<std::size_t>(count));
+                }
+            } else if (count == 0) {
+                entry.fd = -1;
+                --open_count;
+            } else if (errno != EINTR) {
+                const int failure = errno;
+                stop_child();
+                return other_failure(failure);
+            }
+        }
+    }
+
+    watcher.join();
+    int status = 0;
+    if (const int failure = reap(pid, status); failure != 0) {
+        return other_failure(failure);
+    }
+    result.exit_status = exit_status_of(status);
+    return result;
+}
+
+} // namespace brenvik

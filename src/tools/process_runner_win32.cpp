@@ -1,0 +1,402 @@
+#include "tools/process_runner.h"
+#include "tools/wide_text.h"
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace brenvik {
+namespace {
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        reset(std::exchange(other.handle_, nullptr));
+        return *this;
+    }
+    ~Handle() { reset(); }
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle = nullptr) {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+ProcessFailure other_failure(std::string description) {
+    return ProcessFailure{ProcessFailure::Kind::Other, std::move(description)};
+}
+
+// The system's text, with the program's name where the text has a place for it ("%1 is
+// not a valid Win32 application.").
+ProcessFailure start_failure(DWORD error, const std::string& program) {
+    std::string text = system_message(error);
+    for (std::size_t at = text.find("%1"); at != std::string::npos;
+         at = text.find("%1", at + program.size())) {
+        text.replace(at, 2, program);
+    }
+    return other_failure(std::move(text));
+}
+
+// Appends `argument` so that the C runtime, splitting the command line again, gives it
+// back unchanged: backslashes are doubled only where a quote follows them, the
+// argument's own or the closing one.
+void append_argument(std::wstring& line, std::wstring_view argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+struct CommandLine {
+    std::wstring program;
+    std::wstring line;
+};
+
+std::variant<CommandLine, ProcessFailure> command_line(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return other_failure("The command names no program.");
+    }
+    CommandLine command;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        if (argv[i].find('\0') != std::string::npos) {
+            return other_failure("An argument holds a NUL character, which cannot be passed on.");
+        }
+        std::optional<std::wstring> wide = wide_from_utf8(argv[i]);
+        if (!wide) {
+            return other_failure("An argument is not valid UTF-8.");
+        }
+        if (i == 0) {
+            // The runtime takes the program's name up to the next quote without any
+            // escapes, and a file name cannot hold a quote.
+            command.line = L'"' + *wide + L'"';
+            command.program = std::move(*wide);
+        } else {
+            command.line += L' ';
+            append_argument(command.line, *wide);
+        }
+    }
+    return command;
+}
+
+struct Pipe {
+    Handle read_end;  // ours, overlapped
+    Handle write_end; // the child's, inheritable
+};
+
+std::atomic<unsigned> pipe_serial{0};
+
+// Anonymous pipes cannot be read with overlapped I/O, so each stream gets a named pipe of
+// its own with a name no other run uses.
+std::variant<Pipe, DWORD> output_pipe() {
+    const std::wstring name = L"\\\\.\\pipe\\brenvik-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(pipe_serial.fetch_add(1));
+    Pipe pipe;
+    pipe.read_end.reset(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
+    if (!pipe.read_end.valid()) {
+        return GetLastError();
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    pipe.write_end.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!pipe.write_end.valid()) {
+        return GetLastError();
+    }
+    return pipe;
+}
+
+// The child reads what this program reads; a program without a console has no standard
+// input to hand on, and its child then reads an empty one.
+std::variant<Handle, DWORD> child_input() {
+    const HANDLE own = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE copy = nullptr;
+    if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                        DUPLICATE_SAME_ACCESS)) {
+        return Handle(copy);
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!nul.valid()) {
+        return GetLastError();
+    }
+    return nul;
+}
+
+// The handles a child may inherit. Without this list it would inherit every inheritable
+// handle of this process, the pipe ends of runs started at the same moment among them,
+// and those runs would then wait for this child too.
+class InheritedHandles {
+public:
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    ~InheritedHandles() {
+        if (list_ != nullptr) {
+            DeleteProcThreadAttributeList(list_);
+        }
+    }
+
+    static std::variant<std::unique_ptr<InheritedHandles>, DWORD>
+    make(std::array<HANDLE, 3> handles) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::unique_ptr<InheritedHandles> inherited(new InheritedHandles(handles, size));
+        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(inherited->storage_.get());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+            return GetLastError();
+        }
+        inherited->list_ = list;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       inherited->handles_.data(),
+                                       sizeof(HANDLE) * inherited->handles_.size(), nullptr,
+                                       nullptr)) {
+            return GetLastError();
+        }
+        return inherited;
+    }
+
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    InheritedHandles(std::array<HANDLE, 3> handles, SIZE_T size)
+        : handles_(handles), storage_(std::make_unique<std::byte[]>(size)) {}
+
+    std::array<HANDLE, 3> handles_; // the list points here until the child is created
+    std::unique_ptr<std::byte[]> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// One captured stream, read with overlapped I/O so that a single loop can wait for both
+// streams, the child's exit and the time limit at once.
+class StreamReader {
+public:
+    explicit StreamReader(HANDLE pipe) : pipe_(pipe), buffer_(65536) {}
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+    // The system writes into the buffer and the OVERLAPPED until a read has finished.
+    ~StreamReader() { abandon(); }
+
+    std::optional<DWORD> open() {
+        event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!event_.valid()) {
+            return GetLastError();
+        }
+        overlapped_.hEvent = event_.get();
+        return start_read();
+    }
+
+    bool ended() const { return ended_; }
+    HANDLE event() const { return event_.get(); }
+    std::string take_data() { return std::move(data_); }
+
+    // Called once the event is set: keeps what arrived and starts the next read.
+    std::optional<DWORD> read_finished() {
+        pending_ = false;
+        DWORD count = 0;
+        if (!GetOverlappedResult(pipe_, &overlapped_, &count, FALSE)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE) {
+                ended_ = true;
+                return std::nullopt;
+            }
+            return error;
+        }
+        data_.append(buffer_.data(), count);
+        return start_read();
+    }
+
+    void abandon() {
+        if (pending_) {
+            CancelIoEx(pipe_, &overlapped_);
+            DWORD count = 0;
+            GetOverlappedResult(pipe_, &overlapped_, &count, TRUE);
+            pending_ = false;
+        }
+    }
+
+private:
+    // A read that completes at once sets the event all the same, so it is picked up by
+    // the wait like any other.
+    std::optional<DWORD> start_read() {
+        if (ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr,
+                     &overlapped_)) {
+            pending_ = true;
+            return std::nullopt;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            pending_ = true;
+            return std::nullopt;
+        }
+        if (error == ERROR_BROKEN_PIPE) {
+            ended_ = true;
+            return std::nullopt;
+        }
+        return error;
+    }
+
+    HANDLE pipe_;
+    Handle event_;
+    OVERLAPPED overlapped_{};
+    std::vector<char> buffer_;
+    std::string data_;
+    bool pending_ = false;
+    bool ended_ = false;
+};
+
+// Kills the child if it is still running and waits for it; processes it started stay.
+void stop_child(HANDLE process) {
+    TerminateProcess(process, ERROR_TIMEOUT);
+    WaitForSingleObject(process, INFINITE);
+}
+
+ProcessResult collect(HANDLE process, HANDLE output_pipe, HANDLE error_pipe,
+                      std::chrono::steady_clock::time_point deadline) {
+    StreamReader output(output_pipe);
+    StreamReader error(error_pipe);
+    std::array<StreamReader*, 2> streams = {&output, &error};
+    bool exited = false;
+    std::optional<ProcessFailure> failure;
+    for (StreamReader* stream : streams) {
+        if (const std::optional<DWORD> code = failure ? std::nullopt : stream->open()) {
+            failure = other_failure(system_message(*code));
+        }
+    }
+    while (!failure && !(output.ended() && error.ended() && exited)) {
+        std::array<HANDLE, 3> waited{};
+        std::array<StreamReader*, 3> owners{};
+        DWORD count = 0;
+        for (StreamReader* stream : streams) {
+            if (!stream->ended()) {
+                owners[count] = stream;
+                waited[count++] = stream->event();
+            }
+        }
+        if (!exited) {
+            waited[count++] = process;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            failure = ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
+            break;
+        }
+        const DWORD timeout = static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
+        const DWORD woken = WaitForMultipleObjects(count, waited.data(), FALSE, timeout);
+        if (woken == WAIT_TIMEOUT) {
+            failure = ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
+        } else if (woken >= WAIT_OBJECT_0 + count) {
+            failure = other_failure(system_message(GetLastError()));
+        } else if (owners[woken - WAIT_OBJECT_0] == nullptr) {
+            exited = true;
+        } else if (const std::optional<DWORD> code = owners[woken - WAIT_OBJECT_0]->read_finished()) {
+            failure = other_failure(system_message(*code));
+        }
+    }
+    if (failure) {
+        if (!exited) {
+            stop_child(process);
+        }
+        return *failure;
+    }
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(process, &exit_code)) {
+        return other_failure(system_message(GetLastError()));
+    }
+    return ProcessOutput{output.take_data(), error.take_data(), exit_code};
+}
+
+} // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          std::chrono::milliseconds time_limit) {
+    std::variant<CommandLine, ProcessFailure> command = command_line(argv);
+    if (auto* refused = std::get_if<ProcessFailure>(&command)) {
+        return *refused;
+    }
+    auto& [program, line] = std::get<CommandLine>(command);
+
+    std::variant<Pipe, DWORD> output = output_pipe();
+    std::variant<Pipe, DWORD> error = output_pipe();
+    std::variant<Handle, DWORD> input = child_input();
+    for (const DWORD* code : {std::get_if<DWORD>(&output), std::get_if<DWORD>(&error),
+                              std::get_if<DWORD>(&input)}) {
+        if (code != nullptr) {
+            return other_failure(system_message(*code));
+        }
+    }
+    Pipe& output_pipe_ends = std::get<Pipe>(output);
+    Pipe& error_pipe_ends = std::get<Pipe>(error);
+    Handle& input_handle = std::get<Handle>(input);
+
+    auto inherited = InheritedHandles::make(
+        {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()});
+    if (const DWORD* code = std::get_if<DWORD>(&inherited)) {
+        return other_failure(system_message(*code));
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input_handle.get();
+    startup.StartupInfo.hStdOutput = output_pipe_ends.write_end.get();
+    startup.StartupInfo.hStdError = error_pipe_ends.write_end.get();
+    startup.lpAttributeList = std::get<std::unique_ptr<InheritedHandles>>(inherited)->list();
+
+    // With the program given apart from the command line, Windows takes a name without a
+    // directory as the file in the working directory and neither searches PATH nor
+    // appends ".exe".
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &started)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            return ProcessFailure{ProcessFailure::Kind::NotFound, ""};
+        }
+        return start_failure(code, argv[0]);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    Handle process(started.hProcess);
+    CloseHandle(started.hThread);
+    // The pipes reach their end only once no process holds a write end, this one included.
+    output_pipe_ends.write_end.reset();
+    error_pipe_ends.write_end.reset();
+    input_handle.reset();
+
+    return collect(process.get(), output_pipe_ends.read_end.get(), error_pipe_ends.read_end.get(),
+                   deadline);
+}
+
+} // namespace brenvik
