@@ -121,8 +121,8 @@ void BrenvikApp::_build_menu() {
     QMenu* help_menu = menu_bar->addMenu(QStringLiteral("Help"));
     QObject::connect(help_menu->addAction(QStringLiteral("Credits")), &QAction::triggered, root,
                      [this] { _on_credits(); });
-    QObject::connect(help_menu->addAction(QStringLiteral("Changelog")), &QAction::triggered,
-                     root, [this] { _on_changelog(); });
+    QObject::connect(help_menu->addAction(QStringLiteral("Changelog")), &QAction::triggered, root,
+                     [this] { _on_changelog(); });
     help_menu->addSeparator();
     QObject::connect(help_menu->addAction(QStringLiteral("About")), &QAction::triggered, root,
                      [this] { _on_about(); });
@@ -182,37 +182,35 @@ void BrenvikApp::_build_ui() {
     // Region 3: format and engine.
     QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
     auto* mid_layout = static_cast<QVBoxLayout*>(mid_frame->layout());
-    auto add_radio_row = [&](const QString& caption,
-                             const std::vector<std::pair<QString, QString>>& choices,
-                             BoundValue<QString>& variable,
-                             std::map<QString, QRadioButton*>& buttons,
-                             std::function<void()> command) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        row->addWidget(new QLabel(caption));
-        row->addSpacing(8);
-        auto* group = new QButtonGroup(root);
-        for (const auto& [key, text] : choices) {
-            auto* button = new QRadioButton(text);
-            group->addButton(button);
-            row->addSpacing(4);
-            row->addWidget(button);
-            row->addSpacing(4);
-            buttons[key] = button;
-            QObject::connect(button, &QRadioButton::clicked, root,
-                             [&variable, key, command] {
-                                 variable.set(key);
-                                 command();
-                             });
-        }
-        row->addStretch(1);
-        variable.bind([&buttons](const QString& value) {
-            if (auto found = buttons.find(value); found != buttons.end()) {
-                found->second->setChecked(true);
+    auto add_radio_row =
+        [&](const QString& caption, const std::vector<std::pair<QString, QString>>& choices,
+            BoundValue<QString>& variable, std::map<QString, QRadioButton*>& buttons,
+            std::function<void()> command) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(0);
+            row->addWidget(new QLabel(caption));
+            row->addSpacing(8);
+            auto* group = new QButtonGroup(root);
+            for (const auto& [key, text] : choices) {
+                auto* button = new QRadioButton(text);
+                group->addButton(button);
+                row->addSpacing(4);
+                row->addWidget(button);
+                row->addSpacing(4);
+                buttons[key] = button;
+                QObject::connect(button, &QRadioButton::clicked, root, [&variable, key, command] {
+                    variable.set(key);
+                    command();
+                });
             }
-        });
-        add_spaced(mid_layout, row, {0, 0, 0, 6});
-    };
+            row->addStretch(1);
+            variable.bind([&buttons](const QString& value) {
+                if (auto found = buttons.find(value); found != buttons.end()) {
+                    found->second->setChecked(true);
+                }
+            });
+            add_spaced(mid_layout, row, {0, 0, 0, 6});
+        };
     add_radio_row(QStringLiteral("Output Format:"),
                   {{QStringLiteral("chd"), QStringLiteral("CHD")},
                    {QStringLiteral("zso"), QStringLiteral("ZSO")},
@@ -222,7 +220,8 @@ void BrenvikApp::_build_ui() {
                   {{QStringLiteral("ziso"), QStringLiteral("ziso")},
                    {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
                   engine_var, engine_buttons, [this] { _on_engine_change(); });
-    use_source_name_check = new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
+    use_source_name_check =
+        new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
     mid_layout->addWidget(use_source_name_check, 0, Qt::AlignLeft);
     add_spaced(regions, mid_frame, {8, 4, 8, 4});
 
@@ -347,9 +346,9 @@ void BrenvikApp::_populate_file_list() {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const FileRow& row : rows) {
-        auto* item = new QTreeWidgetItem(QStringList{
-            path_text(row.display_name), QString::fromStdString(row.size_text),
-            QString::fromStdString(row.type_text)});
+        auto* item = new QTreeWidgetItem(QStringList{path_text(row.display_name),
+                                                     QString::fromStdString(row.size_text),
+                                                     QString::fromStdString(row.type_text)});
         item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignCenter);
@@ -365,9 +364,8 @@ void BrenvikApp::_on_refresh() {
 }
 
 void BrenvikApp::_on_browse_dir() {
-    const auto chosen =
-        dialogs_.choose_directory(QStringLiteral("Select Directory with ISO/CUE files"),
-                                  dir_var.get());
+    const auto chosen = dialogs_.choose_directory(
+        QStringLiteral("Select Directory with ISO/CUE files"), dir_var.get());
     if (!chosen) {
         return;
     }
@@ -427,7 +425,8 @@ void BrenvikApp::_on_compress() {
         return;
     }
     const QString fmt = format_var.get();
-    const std::string extension = file_extension(split_last_component(*selected_file, native_path_style()).name);
+    const std::string extension =
+        file_extension(split_last_component(*selected_file, native_path_style()).name);
     const bool is_cue = QString::fromStdString(extension).toLower() == QStringLiteral(".cue");
     if ((fmt == QStringLiteral("zso") || fmt == QStringLiteral("cso")) && is_cue) {
         dialogs_.error(
@@ -437,17 +436,17 @@ void BrenvikApp::_on_compress() {
 
     // Two tools writing one file would corrupt it, so a second compression to a path that
     // is still being written is refused; compressions to other paths may run side by side.
-    const std::string output = output_path(CompressRequest{
-        *selected_file, selected_dir, key_bytes(fmt), key_bytes(engine_var.get()),
-        use_source_name_var.get()});
+    const std::string output =
+        output_path(CompressRequest{*selected_file, selected_dir, key_bytes(fmt),
+                                    key_bytes(engine_var.get()), use_source_name_var.get()});
     const std::string output_key = absolute_key(output);
     if (outputs_in_progress_.contains(output_key)) {
         dialogs_.error(QStringLiteral("Already compressing to:\n") + path_text(output));
         return;
     }
 
-    const QString question = QStringLiteral("Compress ") + selected_name_ +
-                             QStringLiteral(" to ") + fmt.toUpper() + QStringLiteral("?");
+    const QString question = QStringLiteral("Compress ") + selected_name_ + QStringLiteral(" to ") +
+                             fmt.toUpper() + QStringLiteral("?");
     if (!dialogs_.question(QStringLiteral("Confirm Compression"), question)) {
         return;
     }

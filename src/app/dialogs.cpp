@@ -22,8 +22,7 @@ bool QtDialogs::question(const QString& title, const QString& text) {
            QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::choose_directory(const QString& title,
-                                                   const QString& start_dir) {
+std::optional<QString> QtDialogs::choose_directory(const QString& title, const QString& start_dir) {
     QString chosen = QFileDialog::getExistingDirectory(parent_, title, start_dir);
     if (chosen.isEmpty()) {
         return std::nullopt;

@@ -16,9 +16,8 @@ int main(int argc, char** argv) {
     brenvik::apply_preferred_style(application);
 
     brenvik::QtDialogs dialogs(&root);
-    brenvik::AppEnvironment environment{
-        brenvik::current_discovery_context(argc > 0 ? argv[0] : ""),
-        brenvik::current_output_encoding(), std::chrono::hours(1)};
+    brenvik::AppEnvironment environment{brenvik::current_discovery_context(argc > 0 ? argv[0] : ""),
+                                        brenvik::current_output_encoding(), std::chrono::hours(1)};
     brenvik::BrenvikApp app(&root, dialogs, std::move(environment));
     root.show();
     app._populate_file_list();

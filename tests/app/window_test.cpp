@@ -65,9 +65,9 @@ private slots:
         QCOMPARE(harness.root.minimumSize(), harness.root.maximumSize());
 
         // The six regions stack in this order.
-        const QList<QWidget*> regions = {app.dir_entry, app.file_tree, app.file_label,
-                                         app.fmt_buttons.at("chd"), app.compress_btn,
-                                         app.log_text, app.status_bar};
+        const QList<QWidget*> regions = {
+            app.dir_entry,    app.file_tree, app.file_label, app.fmt_buttons.at("chd"),
+            app.compress_btn, app.log_text,  app.status_bar};
         for (qsizetype i = 1; i < regions.size(); ++i) {
             QVERIFY2(top_of(regions[i - 1], &harness.root) < top_of(regions[i], &harness.root),
                      qPrintable(QStringLiteral("region %1 out of order").arg(i)));
@@ -183,8 +183,7 @@ private slots:
         harness.root.show();
         QVERIFY(QTest::qWaitForWindowActive(&harness.root));
         harness.app->dir_entry->setFocus();
-        QTest::keyClick(harness.app->dir_entry, Qt::Key_Q,
-                        Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(harness.app->dir_entry, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(harness.root.isVisible());
     }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace brenvik {
 
@@ -20,15 +21,18 @@ void StandInTools::add(const QString& name, const QString& body) {
     script.write("\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                          QFile::ExeOther);
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+QString StandInTools::found_path(const QString& name) const {
+    return QDir(QFileInfo(dir_.path()).canonicalFilePath()).filePath(name);
 }
 
 DiscoveryContext StandInTools::context() const {
     DiscoveryContext context;
     context.program_path = dir_.filePath(QStringLiteral("brenvik")).toStdString();
     context.working_dir = QDir::currentPath().toStdString();
-    context.path_env = std::nullopt;
+    context.path_env = path_env_;
     return context;
 }
 

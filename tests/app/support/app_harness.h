@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,16 @@ public:
     void add(const QString& name, const QString& body = QStringLiteral("exit 0"));
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString dir() const { return dir_.path(); }
+    // The path the tool search reports for the stand-in `name`: next to the program,
+    // whose directory is taken with symbolic links resolved.
+    QString found_path(const QString& name) const;
+    // Lets the search go on along this PATH, after the program's and the working directory.
+    void search_path(std::string path_env) { path_env_ = std::move(path_env); }
     DiscoveryContext context() const;
 
 private:
     QTemporaryDir dir_;
+    std::optional<std::string> path_env_;
 };
 
 // The window with scripted boxes, built the way main builds it.

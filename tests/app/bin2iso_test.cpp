@@ -1,0 +1,164 @@
+// "BIN2ISO" and the command runner in the window: buttons, status, the order of the lines
+// and of the completion, failures, and quitting while a tool runs.
+
+#include "support/app_harness.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+
+using namespace brenvik;
+
+namespace {
+
+const char* const QUIT_WHILE_RUNNING = "--quit-while-running";
+
+QStringList after_detection(const QStringList& lines) {
+    return lines.mid(5);
+}
+
+// Started by the test below as a program of its own: starts a bin2iso that outlives the
+// window, then quits. The program must end at once, with status 0 and a clean report.
+int quit_while_running(int argc, char** argv, const QString& pid_file) {
+    QApplication application(argc, argv);
+    StandInTools tools;
+    tools.add("bin2iso", "echo $$ > '" + pid_file + "'\nsleep 5\necho late");
+    AppHarness harness(tools);
+    harness.root.show();
+    QTimer::singleShot(0, &harness.root, [&] {
+        harness.app->bin2iso_btn->click();
+        QTimer::singleShot(300, &harness.root, [&] { harness.app->_on_quit(); });
+    });
+    return QApplication::exec();
+}
+
+} // namespace
+
+class Bin2isoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void missing_bin2iso_shows_a_box() {
+        StandInTools tools;
+        AppHarness harness(tools);
+        const QStringList log_before = harness.log();
+        harness.app->_on_bin2iso();
+        QCOMPARE(harness.dialogs.shown.size(), std::size_t{1});
+        QCOMPARE(harness.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+        QCOMPARE(harness.dialogs.shown[0].title, QStringLiteral("Error"));
+        QCOMPARE(harness.dialogs.shown[0].text, QStringLiteral("bin2iso not found."));
+        QCOMPARE(harness.log(), log_before);
+        QCOMPARE(harness.app->status_var.get(), QStringLiteral("Ready"));
+    }
+
+    void runs_in_the_background_and_reports_in_order() {
+        StandInTools tools;
+        tools.add("bin2iso", "printf 'warn\\n' >&2\n"
+                             "printf '\\n  first\\r\\n\\n  \\nsecond\\rthird \\n\\n'\n"
+                             "sleep 0.5\n"
+                             "exit 3");
+        AppHarness harness(tools);
+        BrenvikApp& app = *harness.app;
+        QVERIFY(app.bin2iso_btn->isEnabled());
+
+        QTest::mouseClick(app.bin2iso_btn, Qt::LeftButton);
+        // Started: the button is off, the status says so, the window is not blocked.
+        QVERIFY(!app.bin2iso_btn->isEnabled());
+        QVERIFY(app.compress_btn->isEnabled());
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Running BIN2ISO..."));
+        QCOMPARE(after_detection(harness.log()), QStringList{"Running: " + tools.path("bin2iso")});
+
+        QTRY_COMPARE(app.status_bar->text(), QStringLiteral("Ready"));
+        QCOMPARE(
+            after_detection(harness.log()),
+            (QStringList{"Running: " + tools.path("bin2iso"), "  first", "  ", "    ", "  second",
+                         "  third", "  [stderr] warn", "Command exited with code 3"}));
+        QVERIFY(app.bin2iso_btn->isEnabled());
+        QVERIFY(app.compress_btn->isEnabled());
+    }
+
+    void failures_give_one_error_line_and_still_complete_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("time limit") << "sleep 5"
+                                    << "Error: Command timed out after 1 hour.";
+        QTest::newRow("undecodable output") << "printf 'fine\\n'; printf 'bad \\377\\n' >&2"
+                                            << "Error: ";
+        QTest::newRow("not executable") << ""
+                                        << "Error: Permission denied";
+    }
+    void failures_give_one_error_line_and_still_complete() {
+        QFETCH(QString, script);
+        QFETCH(QString, line);
+        StandInTools tools;
+        tools.add("bin2iso", script);
+        if (script.isEmpty()) {
+            QFile::setPermissions(tools.path("bin2iso"), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        AppHarness harness(tools, std::chrono::milliseconds(400));
+        harness.app->_on_bin2iso();
+        QTRY_COMPARE(harness.app->status_var.get(), QStringLiteral("Ready"));
+        const QStringList lines = after_detection(harness.log());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].startsWith(line), qPrintable(lines[1]));
+        QVERIFY(harness.app->bin2iso_btn->isEnabled());
+    }
+
+    void any_completion_enables_both_buttons() {
+        // Even without bin2iso: pressing it afterwards shows the box again.
+        StandInTools tools;
+        tools.add("chdman", "sleep 0.3");
+        AppHarness harness(tools);
+        BrenvikApp& app = *harness.app;
+        QVERIFY(!app.bin2iso_btn->isEnabled());
+        app.selected_file = "game.iso";
+        app.selected_dir = "";
+        app._on_compress();
+        QVERIFY(!app.compress_btn->isEnabled());
+        QCOMPARE(app.status_var.get(), QStringLiteral("Compressing..."));
+        QTRY_VERIFY(app.compress_btn->isEnabled());
+        QVERIFY(app.bin2iso_btn->isEnabled());
+        QCOMPARE(app.status_var.get(), QStringLiteral("Ready"));
+        app.bin2iso_btn->click();
+        QCOMPARE(harness.dialogs.shown.back().text, QStringLiteral("bin2iso not found."));
+    }
+
+    void quitting_while_a_tool_runs_ends_at_once() {
+        QTemporaryDir dir;
+        const QString pid_file = dir.filePath("pid");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {QUIT_WHILE_RUNNING, pid_file});
+        QVERIFY(program.waitForFinished(4000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"),
+                 errors.constData());
+
+        // The tool was left running.
+        QFile pid_text(pid_file);
+        QVERIFY(pid_text.open(QIODevice::ReadOnly));
+        const pid_t tool = static_cast<pid_t>(pid_text.readAll().trimmed().toInt());
+        QVERIFY(tool > 0);
+        QCOMPARE(::kill(tool, 0), 0);
+        ::kill(tool, SIGKILL);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], QUIT_WHILE_RUNNING) == 0) {
+        return quit_while_running(1, argv, QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication application(argc, argv);
+    Bin2isoTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "bin2iso_test.moc"
