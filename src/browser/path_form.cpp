@@ -45,8 +45,10 @@ std::string normal_posix(std::string_view path) {
     return out.empty() ? "." : out;
 }
 
-// Splits off the part of a Windows path (already with backslashes only) that makes it
-// absolute or ties it to a drive: "\\server\share\", "C:\", "C:", "\" or nothing.
+// Puts into `prefix` the part of a Windows path (already with backslashes only) that makes
+// it absolute or ties it to a drive, "\\server\share\", "C:\", "C:", "\" or nothing, and
+// returns the rest. A share's root always ends in its separator, so "\\server\share" and
+// "\\server\share\" have one written form.
 std::string_view windows_prefix(std::string_view path, std::string& prefix) {
     const std::size_t leading = path.find_first_not_of('\\');
     const std::size_t slashes = leading == std::string_view::npos ? path.size() : leading;

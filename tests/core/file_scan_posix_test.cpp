@@ -336,14 +336,23 @@ bool build_german_locale(const std::string& dir) {
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A decimal comma for streams, as a German locale would give them.
+class CommaPoint final : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST_F(ScanDir, SizeTextIgnoresTheLocale) {
     const char* name = "de_DE.UTF-8";
     if (std::setlocale(LC_ALL, name) == nullptr) {
         ASSERT_TRUE(build_german_locale(base)) << "localedef could not build " << name;
         ASSERT_EQ(::setenv("LOCPATH", base.c_str(), 1), 0);
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr);
     }
-    const std::locale previous = std::locale::global(std::locale(name));
-    // Proves that the decimal comma really is in effect for the C library.
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    // Proves that the decimal comma really is in effect for the C library; streams take
+    // theirs from the global locale.
     EXPECT_EQ(*std::localeconv()->decimal_point, ',');
     EXPECT_EQ(human_size(1280), "1.2 KB");
     EXPECT_EQ(human_size(700u * 1024 * 1024), "700.0 MB");
