@@ -221,7 +221,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
                                       {exit_notice.read_end.get(), POLLIN, 0}}};
     const std::array<std::string*, 3> sinks = {&result.standard_output, &result.standard_error,
                                                nullptr};
-    std::size_t open_count = watched.size() - 1;
+    std::size_t open_count = watched.size();
     std::array<char, 65536> buffer;
     while (open_count > 0) {
         const int wait_ms = milliseconds_until(deadline);
