@@ -17,8 +17,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test programs, and gtest_discover_tests listing them at build time, run under wine.
+# Test programs, and gtest_discover_tests listing them at build time, run under wine in a
+# prefix of the build's own, without a display, without debug chatter and without the
+# prompts wine would show for Mono, Gecko or desktop menu entries; so a build started by
+# hand behaves like one started by scripts/test-windows.
 find_program(BRENVIK_WINE NAMES wine wine64)
-if(BRENVIK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${BRENVIK_WINE})
+if(BRENVIK_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    set(BRENVIK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the tests")
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=${BRENVIK_WINEPREFIX} WINEDEBUG=-all
+        WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ${BRENVIK_WINE})
 endif()

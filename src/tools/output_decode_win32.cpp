@@ -17,7 +17,7 @@ std::variant<std::string, DecodeFailure> decode_output(std::string_view bytes,
     }
     const std::string code_page = "code page " + std::to_string(encoding.code_page);
     if (bytes.size() > INT_MAX) {
-        return DecodeFailure{"The output is too large to decode from " + code_page + "."};
+        return DecodeFailure{"too large to decode from " + code_page};
     }
     const int length = static_cast<int>(bytes.size());
     const int wide_length = MultiByteToWideChar(encoding.code_page, MB_ERR_INVALID_CHARS,
@@ -25,10 +25,9 @@ std::variant<std::string, DecodeFailure> decode_output(std::string_view bytes,
     if (wide_length == 0) {
         const DWORD error = GetLastError();
         if (error == ERROR_NO_UNICODE_TRANSLATION) {
-            return DecodeFailure{"The output is not valid text in " + code_page + "."};
+            return DecodeFailure{"invalid text in " + code_page};
         }
-        return DecodeFailure{"Cannot decode the output from " + code_page + ": " +
-                             system_message(error)};
+        return DecodeFailure{"cannot decode " + code_page + ": " + system_message(error)};
     }
     std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
     MultiByteToWideChar(encoding.code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(),

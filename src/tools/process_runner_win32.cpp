@@ -1,13 +1,17 @@
 #include "tools/process_runner.h"
 #include "tools/wide_text.h"
 
-#include <windows.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
+#include <windows.h>
 
 namespace brenvik {
 namespace {
@@ -177,10 +181,9 @@ public:
             return GetLastError();
         }
         inherited->list_ = list;
-        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                       inherited->handles_.data(),
-                                       sizeof(HANDLE) * inherited->handles_.size(), nullptr,
-                                       nullptr)) {
+        if (!UpdateProcThreadAttribute(
+                list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited->handles_.data(),
+                sizeof(HANDLE) * inherited->handles_.size(), nullptr, nullptr)) {
             return GetLastError();
         }
         return inherited;
@@ -312,7 +315,8 @@ ProcessResult collect(HANDLE process, HANDLE output_pipe, HANDLE error_pipe,
             failure = ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
             break;
         }
-        const DWORD timeout = static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
+        const DWORD timeout =
+            static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
         const DWORD woken = WaitForMultipleObjects(count, waited.data(), FALSE, timeout);
         if (woken == WAIT_TIMEOUT) {
             failure = ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
@@ -320,7 +324,8 @@ ProcessResult collect(HANDLE process, HANDLE output_pipe, HANDLE error_pipe,
             failure = other_failure(system_message(GetLastError()));
         } else if (owners[woken - WAIT_OBJECT_0] == nullptr) {
             exited = true;
-        } else if (const std::optional<DWORD> code = owners[woken - WAIT_OBJECT_0]->read_finished()) {
+        } else if (const std::optional<DWORD> code =
+                       owners[woken - WAIT_OBJECT_0]->read_finished()) {
             failure = other_failure(system_message(*code));
         }
     }
@@ -350,8 +355,8 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     std::variant<Pipe, DWORD> output = output_pipe();
     std::variant<Pipe, DWORD> error = output_pipe();
     std::variant<Handle, DWORD> input = child_input();
-    for (const DWORD* code : {std::get_if<DWORD>(&output), std::get_if<DWORD>(&error),
-                              std::get_if<DWORD>(&input)}) {
+    for (const DWORD* code :
+         {std::get_if<DWORD>(&output), std::get_if<DWORD>(&error), std::get_if<DWORD>(&input)}) {
         if (code != nullptr) {
             return other_failure(system_message(*code));
         }

@@ -37,9 +37,9 @@ TEST(DecodeOutputWin32, DecodesStrictlyInTheGivenCodePage) {
         } else {
             ASSERT_TRUE(std::holds_alternative<DecodeFailure>(decoded))
                 << c.code_page << " decoded " << c.bytes;
-            EXPECT_NE(std::get<DecodeFailure>(decoded).description.find(
-                          std::to_string(c.code_page)),
-                      std::string::npos);
+            EXPECT_NE(
+                std::get<DecodeFailure>(decoded).description.find(std::to_string(c.code_page)),
+                std::string::npos);
         }
     }
 }

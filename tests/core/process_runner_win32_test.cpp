@@ -1,16 +1,16 @@
+#include "tools/output_text.h"
 #include "tools/process_runner.h"
 #include "tools/wide_text.h"
-
-#include <gtest/gtest.h>
-#include <windows.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
+#include <windows.h>
 
 namespace brenvik {
 namespace {
@@ -33,7 +33,9 @@ std::string standin(const char* file_name) {
 const std::string ARGV_ECHO = standin(BRENVIK_ARGV_ECHO);
 const std::string SCRIPTED_TOOL = standin(BRENVIK_SCRIPTED_TOOL);
 
-std::string text_of(const fs::path& path) { return utf8_from_wide(path.native()); }
+std::string text_of(const fs::path& path) {
+    return utf8_from_wide(path.native());
+}
 
 ProcessOutput output_of(const ProcessResult& result) {
     if (const auto* failure = std::get_if<ProcessFailure>(&result)) {
@@ -48,7 +50,8 @@ ProcessFailure failure_of(const ProcessResult& result) {
     if (const auto* failure = std::get_if<ProcessFailure>(&result)) {
         return *failure;
     }
-    ADD_FAILURE() << "run succeeded with exit status " << std::get<ProcessOutput>(result).exit_status;
+    ADD_FAILURE() << "run succeeded with exit status "
+                  << std::get<ProcessOutput>(result).exit_status;
     return {};
 }
 
@@ -235,10 +238,10 @@ TEST(RunProcessWin32, CommandsWindowsCannotCarryAreRefused) {
 }
 
 TEST(RunProcessWin32, StreamsAreCapturedApartByteForByte) {
-    const ProcessOutput output = output_of(
-        run_process({SCRIPTED_TOOL, "err=first error\r\n", "out=10%\r20%\r", "err=second",
-                     "out=\u00e9\r\ndone\n"},
-                    60s));
+    const ProcessOutput output =
+        output_of(run_process({SCRIPTED_TOOL, "err=first error\r\n", "out=10%\r20%\r", "err=second",
+                               "out=\u00e9\r\ndone\n"},
+                              60s));
 
     EXPECT_EQ(output.standard_output, "10%\r20%\r\u00e9\r\ndone\n");
     EXPECT_EQ(output.standard_error, "first error\r\nsecond");
@@ -252,7 +255,7 @@ TEST(RunProcessWin32, BothPipesAreDrainedTogether) {
         std::vector<std::string> argv = {SCRIPTED_TOOL};
         argv.insert(argv.end(), order.begin(), order.end());
 
-        const ProcessOutput output = output_of(run_process(argv, 60s));
+        const ProcessOutput output = output_of(run_process(argv, 20s));
 
         EXPECT_EQ(output.standard_output.size(), 3000000u);
         EXPECT_EQ(output.standard_error.size(), 2000000u);
@@ -265,6 +268,19 @@ TEST(RunProcessWin32, ExitCodeIsAnUnsigned32BitNumber) {
             output_of(run_process({SCRIPTED_TOOL, "exit=" + std::to_string(code)}, 60s));
         EXPECT_EQ(output.exit_status, code);
     }
+}
+
+TEST(RunProcessWin32, LogLinesOfARealRun) {
+    const OutputEncoding utf8{"", 65001};
+    const std::vector<std::string> argv = {SCRIPTED_TOOL, "err=warning\r\n", "out=10%\r20%\r\n",
+                                           "exit=3221225477"};
+    const std::vector<std::string> expected = {"  10%", "  20%", "  [stderr] warning",
+                                               "Command exited with code 3221225477"};
+    EXPECT_EQ(command_log_lines(argv, run_process(argv, 60s), utf8), expected);
+
+    const std::vector<std::string> missing = {"brenvik-missing-tool.exe"};
+    EXPECT_EQ(command_log_lines(missing, run_process(missing, 60s), utf8),
+              std::vector<std::string>{"Error: Command not found -- brenvik-missing-tool.exe"});
 }
 
 TEST(RunProcessWin32, TimeLimitKillsTheChildButNotWhatItStarted) {
@@ -289,9 +305,9 @@ TEST(RunProcessWin32, TimeLimitKillsTheChildButNotWhatItStarted) {
 TEST(RunProcessWin32, ProcessHoldingThePipesKeepsTheRunWaiting) {
     const TempDir dir;
     const fs::path grandchild_id = dir.path() / "grandchild.pid";
-    const std::vector<std::string> argv = {
-        SCRIPTED_TOOL, "out=child ", "spawn=3", "pidfile=" + text_of(grandchild_id),
-        "out=grandchild", "sleep=1500"};
+    const std::vector<std::string> argv = {SCRIPTED_TOOL,    "out=child ",
+                                           "spawn=3",        "pidfile=" + text_of(grandchild_id),
+                                           "out=grandchild", "sleep=1500"};
     const auto started = Clock::now();
 
     const ProcessOutput output = output_of(run_process(argv, 60s));

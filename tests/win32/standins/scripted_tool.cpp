@@ -9,12 +9,11 @@
 //                         inheritable handle, the standard ones included; go on after them
 //   write-handle=NUMBER   write to the handle with that number, then print "written" or
 //                         "refused" on standard output
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <windows.h>
 
 namespace {
 
@@ -95,7 +94,8 @@ int wmain(int argc, wchar_t** argv) {
             ok = i + count < argc && spawn_copy(argv + i + 1, count);
             i += count;
         } else if (action == L"write-handle") {
-            const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number(value)));
+            const auto handle =
+                reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number(value)));
             ok = write_all(output, write_all(handle, "leak") ? "written" : "refused");
         } else {
             ok = false;

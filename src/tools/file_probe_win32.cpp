@@ -1,0 +1,118 @@
+#include "tools/file_probe.h"
+#include "tools/file_status.h"
+#include "tools/wide_text.h"
+
+#include <string_view>
+#include <utility>
+#include <windows.h>
+
+namespace brenvik::file_probe {
+
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// GetFinalPathNameByHandleW answers in the extended form: "\\?\C:\dir" for a drive,
+// "\\?\UNC\server\share\dir" for a network path. The program shows the usual form.
+std::wstring without_extended_prefix(std::wstring path) {
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view extended = L"\\\\?\\";
+    if (path.starts_with(unc)) {
+        return L"\\\\" + path.substr(unc.size());
+    }
+    if (path.starts_with(extended) && path.size() >= extended.size() + 2 &&
+        path[extended.size() + 1] == L':') {
+        return path.substr(extended.size());
+    }
+    return path;
+}
+
+} // namespace
+
+bool is_regular_file(const std::string& path) {
+    const std::optional<FileStatus> status = file_status(path);
+    return status && status->regular_file;
+}
+
+// Windows has no executable permission; whether a file can be started shows only when
+// it is started.
+bool is_executable_file(const std::string& path) {
+    return is_regular_file(path);
+}
+
+std::optional<std::string> resolved_path(const std::string& path) {
+    const std::optional<std::wstring> wide = wide_from_utf8(path);
+    if (!wide || wide->empty()) {
+        return std::nullopt;
+    }
+    const FileHandle file(CreateFileW(wide->c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file.get(), final_path.data(),
+                                      static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < final_path.size()) {
+            final_path.resize(length);
+            return utf8_from_wide(without_extended_prefix(std::move(final_path)));
+        }
+        final_path.resize(length);
+    }
+}
+
+std::optional<std::string> working_directory() {
+    std::wstring directory(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < directory.size()) {
+            directory.resize(length);
+            return utf8_from_wide(directory);
+        }
+        directory.resize(length);
+    }
+}
+
+std::optional<std::string> search_path_variable() {
+    std::wstring value(1024, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableW(L"PATH", value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            return std::nullopt;
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            return utf8_from_wide(value);
+        }
+        value.resize(length);
+    }
+}
+
+} // namespace brenvik::file_probe

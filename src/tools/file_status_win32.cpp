@@ -1,0 +1,37 @@
+#include "tools/file_status.h"
+#include "tools/wide_text.h"
+
+#include <windows.h>
+
+namespace brenvik {
+
+std::optional<FileStatus> file_status(const std::string& path) {
+    const std::optional<std::wstring> wide = wide_from_utf8(path);
+    if (!wide || wide->empty()) {
+        return std::nullopt;
+    }
+    // No access is asked for, so files that others hold open without sharing can still
+    // be examined; directories open only with backup semantics.
+    const HANDLE file =
+        CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const bool on_disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    FileStatus status;
+    status.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.regular_file =
+        on_disk && !status.directory && (information.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    status.size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    return status;
+}
+
+} // namespace brenvik
