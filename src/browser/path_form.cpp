@@ -78,7 +78,9 @@ std::string_view windows_prefix(std::string_view path, std::string& prefix) {
         return path.substr(slashes);
     }
     if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') {
-        prefix = path.substr(0, 2);
+        // Through a std::string: GCC 12 at -O3 takes the string_view assignment for a read of
+        // uninitialised bytes and fails the Release build.
+        prefix = std::string(path.substr(0, 2));
         if (path.size() > 2 && path[2] == '\\') {
             prefix += '\\';
         }
