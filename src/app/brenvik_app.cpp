@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,8 +34,9 @@ namespace brenvik {
 namespace {
 
 // How many tool output lines travel to the UI thread in one piece: big enough that a
-// million lines cost few posts, small enough that one piece never stalls the window.
-constexpr qsizetype LINES_PER_POST = 2000;
+// million lines cost few posts, small enough that one piece (a few milliseconds of log
+// insertion) never stalls the window.
+constexpr qsizetype LINES_PER_POST = 500;
 
 std::string path_bytes(const QString& text) {
     return text.toUtf8().toStdString();
@@ -97,6 +99,7 @@ BrenvikApp::BrenvikApp(QWidget* root_window, Dialogs& dialogs, AppEnvironment en
       environment_(std::move(environment)), ui_thread_(std::this_thread::get_id()),
       channel_(UiChannel::create(root_window)) {
     root->setWindowTitle(window_title());
+    root->setWindowIcon(QIcon(QStringLiteral(":/brenvik/brenvik.svg")));
     tools_available = discover_tools(environment_.discovery);
     selected_file.reset();
     selected_dir.reset();
@@ -281,6 +284,57 @@ void BrenvikApp::_build_ui() {
             _on_file_select();
         }
     });
+
+    // Screen readers find no label of their own for the entry, the list and the log; the two
+    // labels keep a fixed name and carry what they show as their description.
+    dir_entry->setAccessibleName(QStringLiteral("Directory"));
+    file_tree->setAccessibleName(QStringLiteral("Files"));
+    log_text->setAccessibleName(QStringLiteral("Log"));
+    file_label->setAccessibleName(QStringLiteral("Selected file"));
+    status_bar->setAccessibleName(QStringLiteral("Status"));
+    file_label_var.bind(
+        [this](const QString& text) { file_label->setAccessibleDescription(text); });
+    status_var.bind([this](const QString& text) { status_bar->setAccessibleDescription(text); });
+    // A caret lets a keyboard user read the log line by line and copy from it.
+    log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    // Tab enters a group of radio buttons at its checked button, as on other desktops; on its
+    // own, Qt enters at the button that last had the focus, whichever is checked.
+    for (auto* buttons : {&fmt_buttons, &engine_buttons}) {
+        auto tab_to_checked = [buttons] {
+            for (const auto& [key, button] : *buttons) {
+                button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+            }
+        };
+        tab_to_checked();
+        for (const auto& [key, button] : *buttons) {
+            QObject::connect(button, &QRadioButton::toggled, root, [tab_to_checked](bool on) {
+                if (on) {
+                    tab_to_checked();
+                }
+            });
+        }
+    }
+
+    // Tab walks the regions from top to bottom; inside a group of radio buttons the arrow
+    // keys move, as everywhere in Qt.
+    const std::vector<QWidget*> tab_order = {dir_entry,
+                                             browse_btn,
+                                             refresh_btn,
+                                             file_tree,
+                                             fmt_buttons.at(QStringLiteral("chd")),
+                                             fmt_buttons.at(QStringLiteral("zso")),
+                                             fmt_buttons.at(QStringLiteral("cso")),
+                                             engine_buttons.at(QStringLiteral("ziso")),
+                                             engine_buttons.at(QStringLiteral("maxcso")),
+                                             use_source_name_check,
+                                             compress_btn,
+                                             bin2iso_btn,
+                                             quit_btn,
+                                             log_text};
+    for (std::size_t i = 1; i < tab_order.size(); ++i) {
+        QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
+    }
 }
 
 void BrenvikApp::_on_quit() {

@@ -1,0 +1,428 @@
+// The window as a screen reader and a keyboard user meet it: the names in its accessibility
+// tree, the tab order of its regions, every action reached by keys alone, and its icon.
+
+#include "app/file_list.h"
+#include "app/log_view.h"
+#include "support/app_harness.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+using namespace brenvik;
+
+namespace {
+
+void write_file(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// Every node of the accessibility tree under `node`, widgets and the items inside them.
+void walk(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& found) {
+    if (node == nullptr) {
+        return;
+    }
+    found.push_back(node);
+    for (int i = 0; i < node->childCount(); ++i) {
+        walk(node->child(i), found);
+    }
+}
+
+// The roles of the controls a user acts on or reads from.
+bool is_control(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::RadioButton:
+    case QAccessible::CheckBox:
+    case QAccessible::EditableText:
+    case QAccessible::Tree:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::StaticText:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The shown window over a directory of two images, with the given stand-in tools.
+struct Fixture {
+    QTemporaryDir dir;
+    StandInTools tools;
+    std::unique_ptr<AppHarness> harness;
+
+    explicit Fixture(const QStringList& tool_names) {
+        write_file(dir.filePath("a.iso"));
+        write_file(dir.filePath("b.cue"));
+        for (const QString& name : tool_names) {
+            tools.add(name);
+        }
+        harness = std::make_unique<AppHarness>(tools);
+        harness->app->dir_var.set(dir.path());
+        harness->app->_populate_file_list();
+        harness->root.show();
+        harness->root.activateWindow();
+    }
+    BrenvikApp& app() { return *harness->app; }
+};
+
+const QStringList ALL_TOOLS = {"chdman", "ziso", "maxcso", "bin2iso"};
+
+// Presses `key` on the widget that has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (target == nullptr) {
+        target = QApplication::focusWidget();
+    }
+    QVERIFY(target != nullptr);
+    QTest::keyClick(target, key, modifiers);
+}
+
+// The widgets that Tab (or Shift+Tab) visits from the directory entry until it comes back.
+QList<QWidget*> tab_cycle(BrenvikApp& app, Qt::Key key) {
+    QList<QWidget*> visited;
+    app.dir_entry->setFocus();
+    for (int i = 0; i < 30; ++i) {
+        visited << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        if (QApplication::focusWidget() == app.dir_entry) {
+            break;
+        }
+    }
+    return visited;
+}
+
+QString names(const QList<QWidget*>& widgets) {
+    QStringList out;
+    for (QWidget* widget : widgets) {
+        out << (widget == nullptr
+                    ? QStringLiteral("(none)")
+                    : QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
+    }
+    return out.join(QStringLiteral(" > "));
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void every_control_has_a_name() {
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.harness->root));
+
+        std::vector<QAccessibleInterface*> nodes;
+        walk(QAccessible::queryAccessibleInterface(&fixture.harness->root), nodes);
+        std::map<QObject*, QString> named;
+        for (QAccessibleInterface* node : nodes) {
+            if (node->state().invisible || !is_control(node->role())) {
+                continue;
+            }
+            const QString name = node->text(QAccessible::Name);
+            QVERIFY2(!name.trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("no name for a control of role %1 in %2")
+                                    .arg(static_cast<int>(node->role()))
+                                    .arg(node->parent()->text(QAccessible::Name))));
+            if (node->object() != nullptr) {
+                named[node->object()] = name;
+            }
+        }
+
+        // The walk reaches each control of the window, under the name a listener hears.
+        const std::vector<std::pair<QWidget*, QString>> expected = {
+            {app.dir_entry, "Directory"},
+            {app.browse_btn, "Browse..."},
+            {app.refresh_btn, "Refresh"},
+            {app.file_tree, "Files"},
+            {app.file_label, "Selected file"},
+            {app.fmt_buttons.at("chd"), "CHD"},
+            {app.fmt_buttons.at("zso"), "ZSO"},
+            {app.fmt_buttons.at("cso"), "CSO"},
+            {app.engine_buttons.at("ziso"), "ziso"},
+            {app.engine_buttons.at("maxcso"), "maxcso"},
+            {app.use_source_name_check, "Output as Filename.* (keep source name)"},
+            {app.compress_btn, "Compress"},
+            {app.bin2iso_btn, "BIN2ISO"},
+            {app.quit_btn, "Quit"},
+            {app.log_text, "Log"},
+            {app.status_bar, "Status"},
+        };
+        for (const auto& [widget, name] : expected) {
+            const auto found = named.find(widget);
+            QVERIFY2(found != named.end(), qPrintable(name + QStringLiteral(" not reached")));
+            QCOMPARE(found->second, name);
+        }
+
+        // The rows of the list read as their file names; the menus as their titles.
+        QStringList texts;
+        for (QAccessibleInterface* node : nodes) {
+            texts << node->text(QAccessible::Name);
+        }
+        for (const char* text : {"a.iso", "b.cue", "Filename", "File", "Help"}) {
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+        }
+
+        // Nothing visible gained a mnemonic for the sake of the keyboard.
+        for (auto* button : fixture.harness->root.findChildren<QAbstractButton*>()) {
+            QVERIFY2(!button->text().contains('&'), qPrintable(button->text()));
+        }
+        for (QAction* action : app.menu_bar->actions()) {
+            QVERIFY2(!action->text().contains('&'), qPrintable(action->text()));
+            for (QAction* entry : action->menu()->actions()) {
+                QVERIFY2(!entry->text().contains('&'), qPrintable(entry->text()));
+            }
+        }
+    }
+
+    void labels_describe_what_they_show() {
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        auto description = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+        QCOMPARE(description(app.file_label), QStringLiteral("File: Not Set"));
+        QCOMPARE(description(app.status_bar), QStringLiteral("Ready"));
+
+        app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+        QCOMPARE(description(app.file_label), QStringLiteral("File: a.iso"));
+        app.status_var.set(QStringLiteral("Compressing..."));
+        QCOMPARE(description(app.status_bar), QStringLiteral("Compressing..."));
+    }
+
+    void tab_walks_the_regions_top_to_bottom_data() {
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("cycle");
+        // Tab enters each group of radio buttons at its checked button, also when the program
+        // checked it, and skips disabled controls.
+        const QString check = QStringLiteral("Output as Filename.* (keep source name)");
+        QTest::newRow("every tool")
+            << ALL_TOOLS << QString() << QString()
+            << QStringList{"Directory", "Browse...", "Refresh", "Files", "CHD", "ziso",
+                           check,       "Compress",  "BIN2ISO", "Quit",  "Log"};
+        QTest::newRow("every tool, CSO and maxcso chosen")
+            << ALL_TOOLS << "cso"
+            << "maxcso"
+            << QStringList{"Directory", "Browse...", "Refresh", "Files", "CSO", "maxcso",
+                           check,       "Compress",  "BIN2ISO", "Quit",  "Log"};
+        QTest::newRow("chdman only")
+            << QStringList{"chdman"} << QString() << QString()
+            << QStringList{"Directory", "Browse...", "Refresh", "Files", "CHD",
+                           check,       "Compress",  "Quit",    "Log"};
+        QTest::newRow("maxcso only")
+            << QStringList{"maxcso"} << QString() << QString()
+            << QStringList{"Directory", "Browse...", "Refresh",  "Files", "ZSO",
+                           "maxcso",    check,       "Compress", "Quit",  "Log"};
+    }
+    void tab_walks_the_regions_top_to_bottom() {
+        QFETCH(QStringList, tools);
+        QFETCH(QString, format);
+        QFETCH(QString, engine);
+        QFETCH(QStringList, cycle);
+        Fixture fixture(tools);
+        BrenvikApp& app = fixture.app();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        if (!format.isEmpty()) {
+            app.format_var.set(format);
+            app.engine_var.set(engine);
+        }
+
+        const QList<QWidget*> forward = tab_cycle(app, Qt::Key_Tab);
+        QCOMPARE(names(forward), cycle.join(QStringLiteral(" > ")));
+        QList<QWidget*> backward = tab_cycle(app, Qt::Key_Backtab);
+        std::reverse(backward.begin() + 1, backward.end());
+        QCOMPARE(backward, forward);
+    }
+
+    void focus_chain_holds_every_control_in_region_order() {
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        const QList<QWidget*> order = {app.dir_entry,
+                                       app.browse_btn,
+                                       app.refresh_btn,
+                                       app.file_tree,
+                                       app.fmt_buttons.at("chd"),
+                                       app.fmt_buttons.at("zso"),
+                                       app.fmt_buttons.at("cso"),
+                                       app.engine_buttons.at("ziso"),
+                                       app.engine_buttons.at("maxcso"),
+                                       app.use_source_name_check,
+                                       app.compress_btn,
+                                       app.bin2iso_btn,
+                                       app.quit_btn,
+                                       app.log_text};
+        QList<QWidget*> chain;
+        QWidget* widget = app.dir_entry;
+        do {
+            if (order.contains(widget)) {
+                chain << widget;
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget != app.dir_entry);
+        QCOMPARE(chain, order);
+    }
+
+    void keys_alone_reach_every_control() {
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        ScriptedDialogs& dialogs = fixture.harness->dialogs;
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        // Tabs from the directory entry to `widget`.
+        auto focus = [&](QWidget* widget) {
+            app.dir_entry->setFocus();
+            for (int i = 0; i < 20 && QApplication::focusWidget() != widget; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            return QApplication::focusWidget() == widget;
+        };
+
+        QVERIFY(focus(app.browse_btn));
+        press(Qt::Key_Space);
+        QCOMPARE(dialogs.shown.size(), 1u);
+        QCOMPARE(dialogs.shown.back().kind, ScriptedDialogs::Kind::DirectoryChooser);
+
+        write_file(fixture.dir.filePath("c.iso"));
+        QVERIFY(focus(app.refresh_btn));
+        press(Qt::Key_Space);
+        QCOMPARE(app.file_tree->topLevelItemCount(), 3);
+
+        // Entering the list marks its first row without choosing it; Space chooses it.
+        QVERIFY(focus(app.file_tree));
+        QCOMPARE(app.file_label->text(), QStringLiteral("File: Not Set"));
+        press(Qt::Key_Space);
+        QCOMPARE(app.file_label->text(), QStringLiteral("File: a.iso"));
+        press(Qt::Key_Down);
+        QCOMPARE(app.file_label->text(), QStringLiteral("File: b.cue"));
+        QVERIFY(fixture.harness->log().contains("Selected: " + fixture.dir.filePath("b.cue")));
+
+        // Arrows move inside a group and choose, with the coupling a click has; Tab enters a
+        // group at its checked button.
+        QVERIFY(focus(app.engine_buttons.at("ziso")));
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), app.engine_buttons.at("maxcso"));
+        QCOMPARE(app.engine_var.get(), QStringLiteral("maxcso"));
+        QCOMPARE(app.format_var.get(), QStringLiteral("cso"));
+        QVERIFY(focus(app.fmt_buttons.at("cso")));
+        press(Qt::Key_Left);
+        QCOMPARE(app.format_var.get(), QStringLiteral("zso"));
+        QCOMPARE(app.engine_var.get(), QStringLiteral("maxcso"));
+
+        QVERIFY(focus(app.use_source_name_check));
+        press(Qt::Key_Space);
+        QCOMPARE(app.use_source_name_var.get(), false);
+
+        QVERIFY(focus(app.compress_btn));
+        press(Qt::Key_Space);
+        QCOMPARE(dialogs.shown.back().kind, ScriptedDialogs::Kind::Error);
+        QVERIFY(dialogs.shown.back().text.contains("requires an ISO file"));
+
+        QVERIFY(focus(app.bin2iso_btn));
+        press(Qt::Key_Space);
+        QCOMPARE(app.status_var.get(), QStringLiteral("Running BIN2ISO..."));
+        QTRY_COMPARE(app.status_var.get(), QStringLiteral("Ready"));
+
+        // The log takes a caret, so its lines can be read and copied from the keyboard.
+        QVERIFY(focus(app.log_text));
+        press(Qt::Key_Up, Qt::ShiftModifier);
+        QVERIFY(app.log_text->textCursor().hasSelection());
+        QVERIFY(app.log_text->isReadOnly());
+
+        QVERIFY(focus(app.quit_btn));
+        press(Qt::Key_Space);
+        QVERIFY(!fixture.harness->root.isVisible());
+    }
+
+    void menu_bar_answers_alt_and_the_arrow_keys_data() {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Help, Credits") << 1 << 0 << "Credits";
+        QTest::newRow("Help, Changelog") << 1 << 1 << "Changelog";
+        QTest::newRow("Help, About") << 1 << 2 << "About";
+    }
+    void menu_bar_answers_alt_and_the_arrow_keys() {
+        QFETCH(int, menu);
+        QFETCH(int, downs);
+        QFETCH(QString, title);
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        app.dir_entry->setFocus();
+
+        press(Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(app.menu_bar->activeAction(), app.menu_bar->actions().front());
+        for (int i = 0; i < menu; ++i) {
+            press(Qt::Key_Right);
+        }
+        press(Qt::Key_Down);
+        QMenu* opened = app.menu_bar->actions().at(menu)->menu();
+        QTRY_VERIFY(opened->isVisible());
+        for (int i = 0; i < downs; ++i) {
+            press(Qt::Key_Down);
+        }
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!opened->isVisible());
+        QCOMPARE(fixture.harness->dialogs.shown.size(), 1u);
+        QCOMPARE(fixture.harness->dialogs.shown.back().title, title);
+    }
+
+    void file_quit_from_the_menu_bar() {
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        app.dir_entry->setFocus();
+        press(Qt::Key_Alt, Qt::AltModifier);
+        press(Qt::Key_Down);
+        QTRY_VERIFY(app.menu_bar->actions().front()->menu()->isVisible());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!fixture.harness->root.isVisible());
+    }
+
+    void enter_in_the_directory_entry_is_unbound() {
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        const QStringList log_before = fixture.harness->log();
+        write_file(fixture.dir.filePath("c.iso"));
+        app.dir_entry->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(app.dir_entry, key);
+        }
+        QCOMPARE(app.file_tree->topLevelItemCount(), 2);
+        QVERIFY(fixture.harness->dialogs.shown.empty());
+        QCOMPARE(fixture.harness->log(), log_before);
+        QVERIFY(fixture.harness->root.isVisible());
+    }
+
+    void window_carries_its_icon() {
+        Fixture fixture(ALL_TOOLS);
+        const QIcon icon = fixture.harness->root.windowIcon();
+        QVERIFY(!icon.isNull());
+        // Drawn from the SVG: the disc fills the middle and the corners stay clear.
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        QCOMPARE(image.size(), QSize(64, 64));
+        QCOMPARE(image.pixelColor(32, 32).alpha(), 255);
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
