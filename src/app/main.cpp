@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
 
     // POSIX hands over argv[0] as the exact bytes of the path; Windows hands it over in the
     // ANSI code page, so there the path comes from Qt's wide command line as UTF-8.
-    const std::string program_path =
-        brenvik::IS_WINDOWS ? QCoreApplication::arguments().value(0).toStdString()
-                            : std::string(argc > 0 ? argv[0] : "");
+    const std::string program_path = brenvik::IS_WINDOWS
+                                         ? QCoreApplication::arguments().value(0).toStdString()
+                                         : std::string(argc > 0 ? argv[0] : "");
 
     brenvik::QtDialogs dialogs(&root);
     brenvik::AppEnvironment environment{brenvik::current_discovery_context(program_path),
