@@ -2,6 +2,7 @@
 
 #include "browser/directory_reader.h"
 #include "browser/path_form.h"
+#include "tools/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,56 +21,17 @@ char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool in_range(unsigned char c, unsigned char low, unsigned char high) {
-    return c >= low && c <= high;
-}
-
-// The number of bytes of the well-formed UTF-8 sequence at the start of `text`, or, as a
-// negative number, the length of its maximal ill-formed part, which becomes one
-// replacement character as Unicode recommends.
-int utf8_sequence(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (in_range(lead, 0xC2, 0xDF)) {
-        length = 2;
-    } else if (in_range(lead, 0xE0, 0xEF)) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (in_range(lead, 0xF0, 0xF4)) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k < length; ++k) {
-        if (static_cast<std::size_t>(k) >= text.size() ||
-            !in_range(static_cast<unsigned char>(text[static_cast<std::size_t>(k)]), low, high)) {
-            return -k;
-        }
-        low = 0x80;
-        high = 0xBF;
-    }
-    return length;
-}
-
 std::string valid_utf8(std::string_view name) {
     std::string out;
     out.reserve(name.size());
     while (!name.empty()) {
-        const int length = utf8_sequence(name);
-        if (length > 0) {
-            out += name.substr(0, static_cast<std::size_t>(length));
+        const Utf8Sequence sequence = utf8_sequence(name);
+        if (sequence.well_formed) {
+            out += name.substr(0, sequence.length);
         } else {
             out += "\xEF\xBF\xBD";
         }
-        name.remove_prefix(static_cast<std::size_t>(length > 0 ? length : -length));
+        name.remove_prefix(sequence.length);
     }
     return out;
 }

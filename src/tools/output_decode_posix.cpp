@@ -1,4 +1,5 @@
 #include "tools/output_text.h"
+#include "tools/utf8.h"
 
 #include <cctype>
 #include <cerrno>
@@ -55,10 +56,6 @@ DecodeFailure incomplete_sequence(std::string_view codeset, std::size_t offset) 
             " (end of output)"};
 }
 
-bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
-    return byte >= low && byte <= high;
-}
-
 // Whether the eight bytes from `index` on are all ASCII; tool output mostly is, and
 // checking a word at a time keeps long outputs cheap.
 bool ascii_word_at(std::string_view bytes, std::size_t index) {
@@ -78,39 +75,12 @@ std::variant<std::string, DecodeFailure> validated_utf8(std::string_view bytes) 
             index += 8;
             continue;
         }
-        const auto lead = static_cast<unsigned char>(bytes[index]);
-        if (lead < 0x80) {
-            ++index;
-            continue;
+        const Utf8Sequence sequence = utf8_sequence(bytes.substr(index));
+        if (!sequence.well_formed) {
+            return sequence.cut_off ? incomplete_sequence(name, index)
+                                    : invalid_sequence(name, bytes, index);
         }
-        std::size_t length = 0;
-        unsigned char second_low = 0x80;
-        unsigned char second_high = 0xBF;
-        if (in_range(lead, 0xC2, 0xDF)) {
-            length = 2;
-        } else if (in_range(lead, 0xE0, 0xEF)) {
-            length = 3;
-            second_low = lead == 0xE0 ? 0xA0 : 0x80;
-            second_high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (in_range(lead, 0xF0, 0xF4)) {
-            length = 4;
-            second_low = lead == 0xF0 ? 0x90 : 0x80;
-            second_high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return invalid_sequence(name, bytes, index);
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if (index + k == size) {
-                return incomplete_sequence(name, index);
-            }
-            const auto byte = static_cast<unsigned char>(bytes[index + k]);
-            const bool fits =
-                k == 1 ? in_range(byte, second_low, second_high) : in_range(byte, 0x80, 0xBF);
-            if (!fits) {
-                return invalid_sequence(name, bytes, index);
-            }
-        }
-        index += length;
+        index += sequence.length;
     }
     return std::string(bytes);
 }

@@ -1,0 +1,45 @@
+#include "tools/utf8.h"
+
+namespace brenvik {
+
+namespace {
+bool in_range(unsigned char c, unsigned char low, unsigned char high) {
+    return c >= low && c <= high;
+}
+} // namespace
+
+Utf8Sequence utf8_sequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        return {1, true, false};
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (in_range(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (in_range(lead, 0xE0, 0xEF)) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (in_range(lead, 0xF0, 0xF4)) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {1, false, false};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k >= text.size()) {
+            return {k, false, true};
+        }
+        if (!in_range(static_cast<unsigned char>(text[k]), low, high)) {
+            return {k, false, false};
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true, false};
+}
+
+} // namespace brenvik
