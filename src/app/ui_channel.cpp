@@ -8,7 +8,10 @@ namespace brenvik {
 
 namespace {
 // How long one slice of draining may hold the UI thread before it yields to the event loop.
-constexpr auto DRAIN_SLICE = std::chrono::milliseconds(25);
+// The last piece of a slice may run past it, and Qt's GLib dispatcher runs due timers only
+// after every second batch of posted events, so timers can wait for two slices and their
+// overruns; short slices keep that well under a tenth of a second.
+constexpr auto DRAIN_SLICE = std::chrono::milliseconds(10);
 } // namespace
 
 std::shared_ptr<UiChannel> UiChannel::create(QObject* receiver) {

@@ -1,0 +1,89 @@
+#include "bench_app.h"
+
+#include "app/window_setup.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace brenvik::bench {
+
+void AnsweringDialogs::information(const QString& title, const QString& text) {
+    complaints << title + QStringLiteral(": ") + text;
+}
+
+void AnsweringDialogs::warning(const QString& title, const QString& text) {
+    complaints << title + QStringLiteral(": ") + text;
+}
+
+void AnsweringDialogs::error(const QString& text) {
+    complaints << QStringLiteral("Error: ") + text;
+}
+
+BenchWindow::BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env) {
+    root.setMinimumSize(650, 420);
+    DiscoveryContext discovery;
+    discovery.program_path = (std::filesystem::path(tools_dir) / "brenvik").string();
+    discovery.working_dir = tools_dir;
+    discovery.path_env = std::move(path_env);
+    OutputEncoding encoding;
+    encoding.codeset = "UTF-8";
+    app = std::make_unique<BrenvikApp>(&root, dialogs,
+                                       AppEnvironment{discovery, encoding, std::chrono::hours(1)});
+}
+
+BenchWindow::~BenchWindow() = default;
+
+bool BenchWindow::show() {
+    root.show();
+    return QTest::qWaitForWindowExposed(&root);
+}
+
+std::unique_ptr<QApplication> offscreen_application(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    auto application = std::make_unique<QApplication>(argc, argv);
+    apply_preferred_style(*application);
+    return application;
+}
+
+ScratchDir::ScratchDir(const std::string& purpose) {
+    std::error_code error;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : "/tmp";
+    std::string pattern = (base / ("brenvik-bench-" + purpose + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+        path_ = pattern;
+    } else {
+        std::perror("mkdtemp");
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    if (!path_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+}
+
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            long kib = 0;
+            fields >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+} // namespace brenvik::bench

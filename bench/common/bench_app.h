@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/brenvik_app.h"
+#include "app/dialogs.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QApplication;
+
+namespace brenvik::bench {
+
+// Answers every question with yes and keeps every other box's text, so that a benchmark
+// can tell a run that went wrong from a slow one.
+class AnsweringDialogs final : public Dialogs {
+public:
+    void information(const QString& title, const QString& text) override;
+    void warning(const QString& title, const QString& text) override;
+    void error(const QString& text) override;
+    bool question(const QString&, const QString&) override { return true; }
+    std::optional<QString> choose_directory(const QString&, const QString&) override {
+        return std::nullopt;
+    }
+
+    QStringList complaints;
+};
+
+// The window built as main builds it, with the tool search confined to `tools_dir` (the
+// program's directory) and `path_env`.
+class BenchWindow {
+public:
+    BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env);
+    ~BenchWindow();
+
+    QWidget root;
+    AnsweringDialogs dialogs;
+    std::unique_ptr<BrenvikApp> app;
+
+    // Shows the window and waits until the platform has exposed it.
+    bool show();
+};
+
+// Runs `argc`/`argv` through QApplication on the offscreen platform unless another one
+// was chosen, so that benchmarks run without a display.
+std::unique_ptr<QApplication> offscreen_application(int& argc, char** argv);
+
+// A fresh directory under /dev/shm (or /tmp), removed with everything in it on destruction.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& purpose);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool valid() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
+
+// The peak resident set of this process in KiB (VmHWM), or 0 when unreadable.
+long peak_resident_kib();
+
+} // namespace brenvik::bench

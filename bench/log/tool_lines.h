@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace brenvik::bench {
+
+inline constexpr std::size_t TOOL_LINE_COUNT = 1000000;
+
+// Line `index` of the stand-in tool's output: 59 characters without its line feed, so that
+// a million lines make 60 MB.
+inline std::string tool_line(std::size_t index) {
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789 .,-";
+    static constexpr std::size_t alphabet_size = sizeof alphabet - 1;
+    char head[32];
+    std::snprintf(head, sizeof head, "line %07zu: ", index);
+    std::string line(head);
+    for (std::size_t k = 0; line.size() < 59; ++k) {
+        line += alphabet[(index + k * 7) % alphabet_size];
+    }
+    return line;
+}
+
+} // namespace brenvik::bench

@@ -1,0 +1,283 @@
+// Starts a program and its baseline in turn on the X display and measures, for each, the
+// time from the start until its window is shown: the window with the expected title is
+// mapped and the program has answered two _NET_WM_PING messages sent one after the other.
+// Qt answers a ping from its event loop, so the second answer comes only after the loop
+// has handled the expose of the new window and painted it; anything the program does
+// before it first returns to its event loop is included.
+
+#include "bench_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+using namespace brenvik::bench;
+
+namespace {
+
+constexpr int DEFAULT_ROUNDS = 7;
+constexpr double TARGET_RATIO = 1.3;
+constexpr auto START_LIMIT = std::chrono::seconds(30);
+
+struct Launch {
+    double mapped_ms = 0.0;
+    double shown_ms = 0.0;
+    // Processor time the program used in all; it sits idle once shown, so this is nearly
+    // all start-up, and it is less disturbed than wall time by other load on the machine.
+    double cpu_ms = 0.0;
+};
+
+// Ends the program and gives the processor time it used.
+double stop_and_reap(pid_t pid) {
+    kill(pid, SIGTERM);
+    rusage usage{};
+    int status = 0;
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1000.0 +
+               static_cast<double>(time.tv_usec) / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+class Display {
+public:
+    bool open() {
+        int screen_number = 0;
+        connection_ = xcb_connect(nullptr, &screen_number);
+        if (xcb_connection_has_error(connection_) != 0) {
+            std::fprintf(stderr, "cannot connect to the X display\n");
+            return false;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screen_number; ++i) {
+            xcb_screen_next(&screens);
+        }
+        root_ = screens.data->root;
+        // Maps of top-level windows come as substructure events; Qt sends its answers to
+        // pings to the root window with the structure mask.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_,
+            xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask));
+        if (error != nullptr) {
+            std::free(error);
+            std::fprintf(stderr, "cannot watch the root window\n");
+            return false;
+        }
+        net_wm_name_ = atom("_NET_WM_NAME");
+        wm_protocols_ = atom("WM_PROTOCOLS");
+        net_wm_ping_ = atom("_NET_WM_PING");
+        return true;
+    }
+
+    ~Display() {
+        if (connection_ != nullptr) {
+            xcb_disconnect(connection_);
+        }
+    }
+
+    // Starts `program` and measures until its window titled `title...` is shown.
+    std::optional<Launch> launch(const std::string& program, std::string_view title) {
+        discard_pending_events();
+        const Clock::time_point start = Clock::now();
+        const pid_t pid = start_quietly({program});
+        if (pid < 0) {
+            return std::nullopt;
+        }
+        auto launch = watch(title, start);
+        const double cpu_ms = stop_and_reap(pid);
+        if (launch) {
+            launch->cpu_ms = cpu_ms;
+        } else {
+            std::fprintf(stderr, "%s showed no window titled \"%.*s\" in time\n", program.c_str(),
+                         static_cast<int>(title.size()), title.data());
+        }
+        return launch;
+    }
+
+private:
+    std::optional<Launch> watch(std::string_view title, Clock::time_point start) {
+        const Clock::time_point deadline = start + START_LIMIT;
+        xcb_window_t window = XCB_NONE;
+        int pongs = 0;
+        Launch launch;
+        for (;;) {
+            xcb_generic_event_t* event = next_event(deadline);
+            if (event == nullptr) {
+                return std::nullopt;
+            }
+            const auto type = static_cast<uint8_t>(event->response_type & ~0x80);
+            if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
+                const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+                if (map->event == root_ && map->override_redirect == 0 &&
+                    title_of(map->window).starts_with(title)) {
+                    launch.mapped_ms = milliseconds_between(start, Clock::now());
+                    window = map->window;
+                    ping(window);
+                }
+            } else if (type == XCB_CLIENT_MESSAGE && window != XCB_NONE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (message->type == wm_protocols_ && message->data.data32[0] == net_wm_ping_ &&
+                    message->data.data32[2] == window) {
+                    ++pongs;
+                    if (pongs == 2) {
+                        launch.shown_ms = milliseconds_between(start, Clock::now());
+                        std::free(event);
+                        return launch;
+                    }
+                    ping(window);
+                }
+            }
+            std::free(event);
+        }
+    }
+
+    xcb_generic_event_t* next_event(Clock::time_point deadline) {
+        for (;;) {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                return event;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(connection_) != 0) {
+                return nullptr;
+            }
+            pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&watched, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    void discard_pending_events() {
+        xcb_flush(connection_);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            std::free(event);
+        }
+    }
+
+    void ping(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = wm_protocols_;
+        message.data.data32[0] = net_wm_ping_;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = window;
+        // With no event mask the message goes to the client that created the window.
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    std::string title_of(xcb_window_t window) {
+        for (const xcb_atom_t property : {net_wm_name_, xcb_atom_t{XCB_ATOM_WM_NAME}}) {
+            xcb_get_property_reply_t* reply =
+                xcb_get_property_reply(connection_,
+                                       xcb_get_property(connection_, 0, window, property,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                       nullptr);
+            if (reply == nullptr) {
+                continue;
+            }
+            std::string title(static_cast<const char*>(xcb_get_property_value(reply)),
+                              static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+            std::free(reply);
+            if (!title.empty()) {
+                return title;
+            }
+        }
+        return {};
+    }
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        if (reply == nullptr) {
+            return XCB_NONE;
+        }
+        const xcb_atom_t value = reply->atom;
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t net_wm_name_ = XCB_NONE;
+    xcb_atom_t wm_protocols_ = XCB_NONE;
+    xcb_atom_t net_wm_ping_ = XCB_NONE;
+};
+
+struct Subject {
+    std::string program;
+    std::string title;
+    std::vector<double> mapped_ms;
+    std::vector<double> shown_ms;
+    std::vector<double> cpu_ms;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s PROGRAM TITLE BASELINE BASELINE_TITLE [ROUNDS]\n", argv[0]);
+        return SETUP_FAILED;
+    }
+    const int rounds = argc == 6 ? std::atoi(argv[5]) : DEFAULT_ROUNDS;
+    Display display;
+    if (!display.open()) {
+        return SETUP_FAILED;
+    }
+    Subject program{argv[1], argv[2], {}, {}, {}};
+    Subject baseline{argv[3], argv[4], {}, {}, {}};
+
+    // One unmeasured start of each fills the file cache and the font cache.
+    for (Subject* subject : {&program, &baseline}) {
+        if (!display.launch(subject->program, subject->title)) {
+            return SETUP_FAILED;
+        }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Subject* first = round % 2 == 0 ? &program : &baseline;
+        Subject* second = round % 2 == 0 ? &baseline : &program;
+        for (Subject* subject : {first, second}) {
+            const auto launch = display.launch(subject->program, subject->title);
+            if (!launch) {
+                return SETUP_FAILED;
+            }
+            subject->mapped_ms.push_back(launch->mapped_ms);
+            subject->shown_ms.push_back(launch->shown_ms);
+            subject->cpu_ms.push_back(launch->cpu_ms);
+        }
+    }
+
+    std::printf("program  mapped ms: %s\n", samples_text(program.mapped_ms).c_str());
+    std::printf("program  shown ms:  %s\n", samples_text(program.shown_ms).c_str());
+    std::printf("baseline mapped ms: %s\n", samples_text(baseline.mapped_ms).c_str());
+    std::printf("baseline shown ms:  %s\n", samples_text(baseline.shown_ms).c_str());
+    std::printf("program  cpu ms:    %s\n", samples_text(program.cpu_ms).c_str());
+    std::printf("baseline cpu ms:    %s\n", samples_text(baseline.cpu_ms).c_str());
+    std::printf("cpu (for information): median %.1f ms against %.1f ms, ratio %.3f\n",
+                median(program.cpu_ms), median(baseline.cpu_ms),
+                median(program.cpu_ms) / median(baseline.cpu_ms));
+    std::printf("mapped (for information): median %.1f ms against %.1f ms, ratio %.3f\n",
+                median(program.mapped_ms), median(baseline.mapped_ms),
+                median(program.mapped_ms) / median(baseline.mapped_ms));
+    const bool met = report_ratio("start-up to the first shown window", median(program.shown_ms),
+                                  median(baseline.shown_ms), TARGET_RATIO, "ms");
+    return met ? TARGET_MET : TARGET_MISSED;
+}
