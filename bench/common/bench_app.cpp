@@ -3,6 +3,7 @@
 #include "app/window_setup.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,17 @@ BenchWindow::~BenchWindow() = default;
 bool BenchWindow::show() {
     root.show();
     return QTest::qWaitForWindowExposed(&root);
+}
+
+CommandWatch::CommandWatch(BrenvikApp& app, QEventLoop& loop, QString started_status) {
+    app.status_var.bind([this, &loop, started_status](const QString& status) {
+        if (status == started_status) {
+            started_ = true;
+        } else if (started_ && status == QStringLiteral("Ready")) {
+            finished_ = true;
+            loop.quit();
+        }
+    });
 }
 
 std::unique_ptr<QApplication> offscreen_application(int& argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class QApplication;
+class QEventLoop;
 
 namespace brenvik::bench {
 
@@ -41,6 +42,20 @@ public:
 
     // Shows the window and waits until the platform has exposed it.
     bool show();
+};
+
+// Follows the status line through one command: it must first read `started_status`, then
+// "Ready", which quits `loop`.
+class CommandWatch {
+public:
+    CommandWatch(BrenvikApp& app, QEventLoop& loop, QString started_status);
+
+    bool started() const { return started_; }
+    bool finished() const { return finished_; }
+
+private:
+    bool started_ = false;
+    bool finished_ = false;
 };
 
 // Runs `argc`/`argv` through QApplication on the offscreen platform unless another one

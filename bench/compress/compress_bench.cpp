@@ -131,25 +131,17 @@ double compress_through_app(const Setup& setup, const std::string& output) {
     }
     BrenvikApp& app = *window.app;
     QEventLoop loop;
-    bool running = false;
-    bool done = false;
-    app.status_var.bind([&](const QString& status) {
-        if (status == QStringLiteral("Compressing...")) {
-            running = true;
-        } else if (running && status == QStringLiteral("Ready")) {
-            done = true;
-            loop.quit();
-        }
-    });
+    CommandWatch watch(app, loop, QStringLiteral("Compressing..."));
     QTimer::singleShot(RUN_LIMIT, &loop, &QEventLoop::quit);
     const Clock::time_point start = Clock::now();
     app._on_compress();
-    if (running) {
+    if (watch.started()) {
         loop.exec();
     }
     const Clock::time_point end = Clock::now();
     const QStringList log = app.log_text->lines();
-    if (!done || log.isEmpty() || log.back() != QStringLiteral("Command completed successfully.") ||
+    if (!watch.finished() || log.isEmpty() ||
+        log.back() != QStringLiteral("Command completed successfully.") ||
         !std::filesystem::exists(output)) {
         std::fprintf(stderr, "the compression through the window failed: %s | %s\n",
                      qPrintable(window.dialogs.complaints.join(QStringLiteral("; "))),

@@ -133,16 +133,7 @@ std::optional<AppRun> run_through_app(const LinesTool& tool, bool check) {
     tool.forget_exit();
 
     QEventLoop loop;
-    bool running = false;
-    bool done = false;
-    app.status_var.bind([&](const QString& status) {
-        if (status == QStringLiteral("Running BIN2ISO...")) {
-            running = true;
-        } else if (running && status == QStringLiteral("Ready")) {
-            done = true;
-            loop.quit();
-        }
-    });
+    CommandWatch watch(app, loop, QStringLiteral("Running BIN2ISO..."));
     Clock::time_point last_turn = Clock::now();
     double last_cpu_ms = thread_cpu_ms();
     // Each: when it ended, its length, the processor time the thread used in it.
@@ -170,7 +161,7 @@ std::optional<AppRun> run_through_app(const LinesTool& tool, bool check) {
     turn(shown);
 
     const auto exited = tool.last_exit();
-    if (!done || !exited) {
+    if (!watch.finished() || !exited) {
         std::fprintf(stderr, "BIN2ISO did not finish: %s\n",
                      qPrintable(window.dialogs.complaints.join(QStringLiteral("; "))));
         return std::nullopt;
