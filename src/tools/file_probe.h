@@ -21,6 +21,11 @@ std::optional<std::string> resolved_path(const std::string& path);
 // The process's working directory, or nothing when it cannot be named.
 std::optional<std::string> working_directory();
 
+// The path this program was started by, exactly: POSIX hands it over as argv[0]'s bytes
+// (empty when the launcher gave no argv[0]); Windows hands argv over in the ANSI code page,
+// so there it comes from the wide command line, as UTF-8.
+std::string program_path(const char* argv0);
+
 // The PATH environment variable, or nothing when it is unset.
 std::optional<std::string> search_path_variable();
 

@@ -26,6 +26,10 @@ std::optional<std::string> resolved_path(const std::string& path) {
     return std::string(resolved.get());
 }
 
+std::string program_path(const char* argv0) {
+    return argv0 != nullptr ? argv0 : "";
+}
+
 std::optional<std::string> working_directory() {
     std::string buffer(256, '\0');
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

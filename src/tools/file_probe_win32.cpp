@@ -2,6 +2,7 @@
 #include "tools/file_status.h"
 #include "tools/wide_text.h"
 
+#include <shellapi.h>
 #include <string_view>
 #include <utility>
 #include <windows.h>
@@ -80,6 +81,17 @@ std::optional<std::string> resolved_path(const std::string& path) {
         }
         final_path.resize(length);
     }
+}
+
+std::string program_path(const char*) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) {
+        return {};
+    }
+    std::string path = count > 0 ? utf8_from_wide(arguments[0]) : std::string();
+    LocalFree(arguments);
+    return path;
 }
 
 std::optional<std::string> working_directory() {

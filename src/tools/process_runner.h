@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,12 +31,42 @@ struct ProcessFailure {
 
 using ProcessResult = std::variant<ProcessOutput, ProcessFailure>;
 
+// Adds one chunk that the child wrote to what has been collected of that stream. It may
+// throw (a flood of output under a memory limit): the run then stops collecting, still
+// drains both pipes and waits for the child within the time limit, never kills it for
+// that, and ends as a ProcessFailure carrying the exception's text.
+using ChunkAppender = void (*)(std::string& collected, std::string_view chunk);
+void append_chunk(std::string& collected, std::string_view chunk);
+
+// Inside a handler: the text of the exception being handled, or a fixed text for one that
+// carries none.
+std::string current_exception_text() noexcept;
+
 // Starts argv[0] with the other elements as its arguments (no shell; a first element
 // without a directory part is the file in the working directory, never a PATH lookup),
-// with standard input, working directory and environment inherited. Reads both pipes
-// together until both are at end and the child has exited, all within `time_limit`.
-// Safe to call from any thread; blocks the calling thread.
+// with standard input, working directory and environment inherited and no other
+// descriptor or handle. Reads both pipes together until both are at end and the child
+// has exited, all within `time_limit`. Safe to call from any thread; blocks the calling
+// thread.
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit);
+                          std::chrono::milliseconds time_limit,
+                          ChunkAppender append = append_chunk);
+
+// Puts back what a launcher may have changed that running tools relies on (POSIX: a
+// SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).
+// Call first thing in main, before any thread exists.
+void prepare_process_for_tools();
+
+// For a program that is about to exit while tools still run: hands the reading ends of
+// every running tool's pipes to a reader that outlives the program and reads them to
+// their end, so that a tool's writes never fail and it finishes its work. Returns at
+// once; the tools are left running, untouched.
+void hand_over_running_output();
+
+// Where the process cannot fork a copy of itself (Windows), the reader that
+// hand_over_running_output starts is this program again, told so on its command line.
+// Call first thing in main: gives the exit status when this process is that reader (it
+// has then read everything), nothing otherwise.
+std::optional<int> run_as_output_drainer();
 
 } // namespace brenvik

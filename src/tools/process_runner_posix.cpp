@@ -8,9 +8,13 @@
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -57,6 +61,84 @@ struct Pipe {
     FileDescriptor read_end;
     FileDescriptor write_end;
 };
+
+// The reading ends of every running tool's pipes, for hand_over_running_output. A run
+// registers its ends before it starts the child and takes them out before it closes them,
+// under the same lock that the hand-over holds while it forks, so the drainer only ever
+// gets open ends of running tools.
+std::mutex running_output_mutex;
+std::vector<int> running_output;
+
+class RunningOutputRegistration {
+public:
+    // Throws std::bad_alloc before anything was started.
+    explicit RunningOutputRegistration(std::initializer_list<int> ends) : ends_(ends) {
+        std::lock_guard lock(running_output_mutex);
+        running_output.insert(running_output.end(), ends_.begin(), ends_.end());
+    }
+    RunningOutputRegistration(const RunningOutputRegistration&) = delete;
+    RunningOutputRegistration& operator=(const RunningOutputRegistration&) = delete;
+    ~RunningOutputRegistration() {
+        std::lock_guard lock(running_output_mutex);
+        for (const int end : ends_) {
+            std::erase(running_output, end);
+        }
+    }
+
+private:
+    std::vector<int> ends_;
+};
+
+// Closes every descriptor of the calling process except the sorted `kept` ones. Runs in a
+// forked child of a threaded program, so only async-signal-safe calls.
+void close_all_but(const std::vector<int>& kept, int descriptor_limit) {
+    int next = 0;
+    for (const int end : kept) {
+#if BRENVIK_HAVE_CLOSE_RANGE
+        if (end > next) {
+            close_range(static_cast<unsigned>(next), static_cast<unsigned>(end - 1), 0);
+        }
+#else
+        for (int fd = next; fd < end; ++fd) {
+            close(fd);
+        }
+#endif
+        next = end + 1;
+    }
+#if BRENVIK_HAVE_CLOSE_RANGE
+    static_cast<void>(descriptor_limit);
+    close_range(static_cast<unsigned>(next), ~0U, 0);
+#else
+    for (int fd = next; fd < descriptor_limit; ++fd) {
+        close(fd);
+    }
+#endif
+}
+
+// The drainer's whole life: read every pipe until all are at their end, then leave.
+[[noreturn]] void drain_and_exit(std::vector<pollfd>& watched) {
+    std::array<char, 65536> buffer;
+    std::size_t open_count = watched.size();
+    while (open_count > 0) {
+        if (poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            _exit(1);
+        }
+        for (pollfd& entry : watched) {
+            if (entry.fd < 0 || entry.revents == 0) {
+                continue;
+            }
+            const ssize_t count = read(entry.fd, buffer.data(), buffer.size());
+            if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+                entry.fd = -1;
+                --open_count;
+            }
+        }
+    }
+    _exit(0);
+}
 
 // Every end is close-on-exec, so a child started by another thread at the same moment
 // never holds one of this run's pipes open (only dup2 in the child's own file actions
@@ -107,9 +189,21 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
     if (error == 0) {
         error = posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
     }
+    // A descriptor the program inherited without close-on-exec (from a launcher, a terminal
+    // multiplexer) is none of the tool's business: it gets its three standard streams only.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#if BRENVIK_HAVE_ADDCLOSEFROM_NP
     if (error == 0) {
-        error = posix_spawnattr_setflags(
-            &attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    }
+#elif defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#else
+#error                                                                                             \
+    "No way to keep inherited descriptors from the tools: need posix_spawn_file_actions_addclosefrom_np or POSIX_SPAWN_CLOEXEC_DEFAULT"
+#endif
+    if (error == 0) {
+        error = posix_spawnattr_setflags(&attributes, flags);
     }
     if (error == 0) {
         error = posix_spawnattr_setsigmask(&attributes, &no_signals);
@@ -164,7 +258,7 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 } // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit) {
+                          std::chrono::milliseconds time_limit, ChunkAppender append) {
     if (argv.empty()) {
         return ProcessFailure{ProcessFailure::Kind::Other, "No command was given."};
     }
@@ -183,6 +277,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
             return other_failure(failure);
         }
     }
+    const RunningOutputRegistration registration{output.read_end.get(), error.read_end.get()};
 
     pid_t pid = 0;
     const int spawn_error = spawn_child(argv, output.write_end.get(), error.write_end.get(), pid);
@@ -215,7 +310,10 @@ ProcessResult run_process(const std::vector<std::string>& argv,
         reap(pid, status);
     };
 
+    // Nothing below throws but the appender; once it has, the output is dropped as it
+    // arrives and the run ends as a failure when the child has.
     ProcessOutput result;
+    std::optional<std::string> collect_failure;
     std::array<pollfd, 3> watched = {{{output.read_end.get(), POLLIN, 0},
                                       {error.read_end.get(), POLLIN, 0},
                                       {exit_notice.read_end.get(), POLLIN, 0}}};
@@ -244,8 +342,14 @@ ProcessResult run_process(const std::vector<std::string>& argv,
             }
             const ssize_t count = read(entry.fd, buffer.data(), buffer.size());
             if (count > 0) {
-                if (sinks[k] != nullptr) {
-                    sinks[k]->append(buffer.data(), static_cast<std::size_t>(count));
+                if (sinks[k] != nullptr && !collect_failure) {
+                    try {
+                        append(*sinks[k], {buffer.data(), static_cast<std::size_t>(count)});
+                    } catch (...) {
+                        collect_failure.emplace(current_exception_text());
+                        std::string().swap(result.standard_output);
+                        std::string().swap(result.standard_error);
+                    }
                 }
             } else if (count == 0) {
                 entry.fd = -1;
@@ -263,8 +367,45 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     if (const int failure = reap(pid, status); failure != 0) {
         return other_failure(failure);
     }
+    if (collect_failure) {
+        return ProcessFailure{ProcessFailure::Kind::Other, std::move(*collect_failure)};
+    }
     result.exit_status = exit_status_of(status);
     return result;
+}
+
+void prepare_process_for_tools() {
+    signal(SIGCHLD, SIG_DFL);
+}
+
+std::optional<int> run_as_output_drainer() {
+    return std::nullopt;
+}
+
+void hand_over_running_output() {
+    // Taken before the fork: the child may not allocate or ask for limits.
+    rlimit limit{};
+    const int descriptor_limit =
+        getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+            ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX))
+            : 1 << 20;
+    std::lock_guard lock(running_output_mutex);
+    if (running_output.empty()) {
+        return;
+    }
+    std::vector<int> kept = running_output;
+    std::sort(kept.begin(), kept.end());
+    std::vector<pollfd> watched;
+    for (const int end : kept) {
+        watched.push_back({end, POLLIN, 0});
+    }
+    // A fork rather than a program of our own: the child needs nothing but these
+    // descriptors, poll and read, and no path to a binary that may have moved. It keeps
+    // nothing else open, so no pipe of a run being started right now stays open for ever.
+    if (fork() == 0) {
+        close_all_but(kept, descriptor_limit);
+        drain_and_exit(watched);
+    }
 }
 
 } // namespace brenvik

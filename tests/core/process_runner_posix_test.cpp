@@ -1,14 +1,17 @@
 #include "tools/output_text.h"
 #include "tools/process_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -314,6 +317,71 @@ TEST_F(ProcessRunnerTest, ChildStartsWithDefaultSignalHandling) {
     EXPECT_EQ(output.standard_error, "");
     EXPECT_EQ(output.standard_output, "");
     EXPECT_EQ(output.exit_status, -SIGTERM);
+}
+
+// A failure while collecting (memory running out under a flood of output) ends the run as
+// a failure, but only once the tool has finished its work: it is neither killed nor left
+// blocked on a full pipe, and the time limit still holds.
+TEST_F(ProcessRunnerTest, FailureWhileCollectingLetsTheToolFinish) {
+    const ChunkAppender out_of_memory = [](std::string&, std::string_view) {
+        throw std::bad_alloc();
+    };
+    const fs::path finished_file = dir_ / "finished";
+    const std::string chatty = tool("chatty", "i=0\n"
+                                              "while [ $i -lt 20 ]; do\n"
+                                              "  head -c 100000 /dev/zero | tr '\\0' o\n"
+                                              "  head -c 100000 /dev/zero | tr '\\0' e >&2\n"
+                                              "  sleep 0.01; i=$((i+1))\n"
+                                              "done\n"
+                                              "echo done > \"$1\"; exit 4");
+    const ProcessResult result =
+        run_process({chatty, finished_file.string()}, GENEROUS_LIMIT, out_of_memory);
+    const auto* failure = std::get_if<ProcessFailure>(&result);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->kind, ProcessFailure::Kind::Other);
+    EXPECT_EQ(failure->description, "Out of memory");
+    EXPECT_TRUE(fs::exists(finished_file));
+    EXPECT_EQ(command_log_lines({chatty}, result, UTF8), Lines{"Error: Out of memory"});
+
+    const ProcessResult slow = run_process(
+        {tool("slow", "echo x; exec sleep 30")}, 300ms,
+        [](std::string&, std::string_view) { throw std::runtime_error("collector broke"); });
+    ASSERT_TRUE(std::holds_alternative<ProcessFailure>(slow));
+    EXPECT_EQ(std::get<ProcessFailure>(slow).kind, ProcessFailure::Kind::TimedOut);
+}
+
+// A descriptor the program inherited without close-on-exec (a launcher's, a terminal
+// multiplexer's) does not reach the tool.
+TEST_F(ProcessRunnerTest, ToolGetsOnlyTheStandardStreams) {
+    constexpr int inherited = 42;
+    const int source = open("/dev/null", O_RDONLY);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(dup2(source, inherited), inherited);
+    close(source);
+    const fs::path listing = dir_ / "descriptors";
+    const ProcessOutput output = finished(run_process(
+        {tool("lister", "ls /proc/self/fd > \"$1\""), listing.string()}, GENEROUS_LIMIT));
+    close(inherited);
+    EXPECT_EQ(output.exit_status, 0);
+
+    std::ifstream names(listing);
+    std::vector<std::string> seen;
+    for (std::string name; names >> name;) {
+        seen.push_back(name);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "1"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::to_string(inherited)), 0);
+}
+
+// A launcher that set SIGCHLD to be ignored (kept across exec on Linux) would make every
+// child vanish unreaped, its exit status lost.
+TEST_F(ProcessRunnerTest, IgnoredChildSignalIsPutBack) {
+    const auto saved = std::signal(SIGCHLD, SIG_IGN);
+    prepare_process_for_tools();
+    const ProcessResult result = run_process({tool("three", "exit 3")}, GENEROUS_LIMIT);
+    std::signal(SIGCHLD, saved);
+    EXPECT_EQ(finished(result).exit_status, 3);
 }
 
 } // namespace
