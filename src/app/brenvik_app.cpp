@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
+#include "app/text_bridge.h"
 #include "app/window_setup.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
@@ -13,18 +14,17 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDir>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
@@ -32,19 +32,6 @@
 namespace brenvik {
 
 namespace {
-
-// How many tool output lines travel to the UI thread in one piece: big enough that a
-// million lines cost few posts, small enough that one piece (a few milliseconds of log
-// insertion) never stalls the window.
-constexpr qsizetype LINES_PER_POST = 500;
-
-std::string path_bytes(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-QString path_text(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 std::string key_bytes(const QString& key) {
     return key.toStdString();
@@ -63,19 +50,25 @@ QFont log_font() {
     return font;
 }
 
-// Adds `widget` to `layout` with its own outer spacing, as the regions of the window have.
-void add_spaced(QBoxLayout* layout, QWidget* widget, QMargins spacing, int stretch = 0) {
+// `widget` with its own outer spacing, as the regions of the window have.
+QLayout* spaced(QWidget* widget, QMargins spacing) {
     auto* cell = new QVBoxLayout;
     cell->setContentsMargins(spacing);
     cell->addWidget(widget);
-    layout->addLayout(cell, stretch);
+    return cell;
 }
 
-void add_spaced(QBoxLayout* layout, QLayout* inner, QMargins spacing, int stretch = 0) {
+QLayout* spaced(QLayout* inner, QMargins spacing) {
     auto* cell = new QVBoxLayout;
     cell->setContentsMargins(spacing);
     cell->addLayout(inner);
-    layout->addLayout(cell, stretch);
+    return cell;
+}
+
+// Only a main window is announced to assistive technology as a window; a plain widget is
+// announced as a filler.
+QMainWindow& main_window(QWidget* root) {
+    return dynamic_cast<QMainWindow&>(*root);
 }
 
 QGroupBox* labelled_frame(const QString& caption, int padding) {
@@ -95,9 +88,11 @@ std::string absolute_key(const std::string& path) {
 } // namespace
 
 BrenvikApp::BrenvikApp(QWidget* root_window, Dialogs& dialogs, AppEnvironment environment)
-    : root(root_window), dir_var(QDir::currentPath()), dialogs_(dialogs),
-      environment_(std::move(environment)), ui_thread_(std::this_thread::get_id()),
-      channel_(UiChannel::create(root_window)) {
+    : root(root_window), dir_var(text_from_utf8(environment.discovery.working_dir)),
+      dialogs_(dialogs), environment_(std::move(environment)),
+      ui_thread_(std::this_thread::get_id()),
+      channel_(UiChannel::create(root_window)), program_dir_{dir_var.get(),
+                                                             environment_.discovery.working_dir} {
     root->setWindowTitle(window_title());
     root->setWindowIcon(QIcon(QStringLiteral(":/brenvik/brenvik.svg")));
     tools_available = discover_tools(environment_.discovery);
@@ -114,11 +109,14 @@ BrenvikApp::~BrenvikApp() {
 }
 
 void BrenvikApp::_build_menu() {
-    menu_bar = new QMenuBar(root);
+    menu_bar = main_window(root).menuBar();
 
     QMenu* file_menu = menu_bar->addMenu(QStringLiteral("File"));
-    // The accelerator is shown as a label only; the application-wide binding below quits.
-    QAction* quit_action = file_menu->addAction(QStringLiteral("Quit\tCtrl+Q"));
+    QAction* quit_action = file_menu->addAction(QStringLiteral("Quit"));
+    // The one binding of the key, so that it quits wherever the focus is; the menu shows it
+    // beside the entry, and assistive technology reads it as the entry's key binding.
+    quit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_action->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(quit_action, &QAction::triggered, root, [this] { _on_quit(); });
 
     QMenu* help_menu = menu_bar->addMenu(QStringLiteral("Help"));
@@ -129,29 +127,22 @@ void BrenvikApp::_build_menu() {
     help_menu->addSeparator();
     QObject::connect(help_menu->addAction(QStringLiteral("About")), &QAction::triggered, root,
                      [this] { _on_about(); });
-
-    auto* quit_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), root);
-    quit_key->setContext(Qt::ApplicationShortcut);
-    QObject::connect(quit_key, &QShortcut::activated, root, [this] { _on_quit(); });
 }
 
 void BrenvikApp::_build_ui() {
-    auto* window_layout = new QVBoxLayout(root);
-    window_layout->setContentsMargins(0, 0, 0, 0);
-    window_layout->setSpacing(0);
-    window_layout->setMenuBar(menu_bar);
     // The window follows the natural size of its contents and cannot be resized by the
     // user; the minimum size the window was given still holds, through the body.
-    window_layout->setSizeConstraint(QLayout::SetFixedSize);
-
+    QMainWindow& window = main_window(root);
+    const QSize minimum = window.minimumSize();
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     auto* body = new QWidget;
-    const QSize minimum = root->minimumSize();
-    body->setMinimumSize(minimum.width(),
-                         std::max(0, minimum.height() - menu_bar->sizeHint().height()));
-    window_layout->addWidget(body);
-    auto* regions = new QVBoxLayout(body);
+    body->setMinimumSize(
+        minimum.width(),
+        std::max(0, minimum.height() - menu_bar->heightForWidth(minimum.width())));
+    auto* regions = new RegionStack;
     regions->setContentsMargins(0, 0, 0, 0);
-    regions->setSpacing(0);
+    body->setLayout(regions);
+    window.setCentralWidget(body);
 
     // Region 1: the file browser.
     QGroupBox* top_frame = labelled_frame(QStringLiteral("File Browser"), 8);
@@ -169,18 +160,18 @@ void BrenvikApp::_build_ui() {
     refresh_btn = new QPushButton(QStringLiteral("Refresh"));
     dir_row->addWidget(refresh_btn);
     auto* top_layout = static_cast<QVBoxLayout*>(top_frame->layout());
-    add_spaced(top_layout, dir_row, {0, 0, 0, 6});
+    top_layout->addLayout(spaced(dir_row, {0, 0, 0, 6}));
     auto* files_heading = new QLabel(QStringLiteral("Files (*.iso, *.cue):"));
     top_layout->addWidget(files_heading, 0, Qt::AlignLeft);
     file_tree = new FileList;
     top_layout->addWidget(file_tree, 1);
-    add_spaced(regions, top_frame, {8, 8, 8, 4}, 1);
+    regions->add_region(spaced(top_frame, {8, 8, 8, 4}), RegionStack::Growth::Grows);
 
     // Region 2: the selected file.
     file_label = new QLabel;
     file_label->setFont(ui_font(9, true));
     file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    add_spaced(regions, file_label, {12, 4, 12, 0});
+    regions->add_region(spaced(file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
 
     // Region 3: format and engine.
     QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
@@ -212,7 +203,7 @@ void BrenvikApp::_build_ui() {
                     found->second->setChecked(true);
                 }
             });
-            add_spaced(mid_layout, row, {0, 0, 0, 6});
+            mid_layout->addLayout(spaced(row, {0, 0, 0, 6}));
         };
     add_radio_row(QStringLiteral("Output Format:"),
                   {{QStringLiteral("chd"), QStringLiteral("CHD")},
@@ -226,7 +217,7 @@ void BrenvikApp::_build_ui() {
     use_source_name_check =
         new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
     mid_layout->addWidget(use_source_name_check, 0, Qt::AlignLeft);
-    add_spaced(regions, mid_frame, {8, 4, 8, 4});
+    regions->add_region(spaced(mid_frame, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
 
     // Region 4: the actions.
     auto* btn_row = new QHBoxLayout;
@@ -240,29 +231,36 @@ void BrenvikApp::_build_ui() {
     btn_row->addSpacing(8);
     btn_row->addStretch(1);
     btn_row->addWidget(quit_btn);
-    add_spaced(regions, btn_row, {8, 4, 8, 4});
+    regions->add_region(spaced(btn_row, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
 
     // Region 5: the log.
     QGroupBox* log_frame = labelled_frame(QStringLiteral("Log"), 4);
     log_text = new LogView;
     log_text->setFont(log_font());
     log_frame->layout()->addWidget(log_text);
-    add_spaced(regions, log_frame, {8, 4, 8, 8}, 1);
+    regions->add_region(spaced(log_frame, {8, 4, 8, 8}), RegionStack::Growth::Grows);
 
     // Region 6: the status line, at the bottom edge.
     status_bar = new QLabel;
     status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_bar->setFont(ui_font(8, false));
-    regions->addWidget(status_bar);
+    regions->add_region(status_bar, RegionStack::Growth::Fixed);
 
     dir_var.bind([this](const QString& text) {
         if (dir_entry->text() != text) {
+            showing_dir_ = true;
             dir_entry->setText(text);
+            showing_dir_ = false;
         }
     });
-    QObject::connect(dir_entry, &QLineEdit::textEdited, root,
-                     [this](const QString& text) { dir_var.set(text); });
+    // Typing is not the only way the text changes: assistive technology (voice control, a
+    // screen reader's edit mode) edits it too, and sends no textEdited.
+    QObject::connect(dir_entry, &QLineEdit::textChanged, root, [this](const QString& text) {
+        if (!showing_dir_) {
+            dir_var.set(text);
+        }
+    });
     file_label_var.bind([this](const QString& text) { file_label->setText(text); });
     status_var.bind([this](const QString& text) { status_bar->setText(text); });
     use_source_name_var.bind([this](bool on) { use_source_name_check->setChecked(on); });
@@ -375,10 +373,10 @@ void BrenvikApp::_populate_file_list() {
     selected_name_.clear();
     file_label_var.set(QStringLiteral("File: Not Set"));
 
-    const std::string dir_text = path_bytes(dir_var.get());
+    const std::string dir_text = _dir_bytes();
     const ScanResult result = scan_directory(dir_text, name_order);
     if (const auto* failure = std::get_if<ScanFailure>(&result)) {
-        const QString shown = path_text(failure->path_text);
+        const QString shown = text_from_utf8(failure->path_text);
         switch (failure->kind) {
         case ScanFailure::Kind::NotFound:
             dialogs_.error(QStringLiteral("Directory not found:\n") + shown);
@@ -390,7 +388,7 @@ void BrenvikApp::_populate_file_list() {
         case ScanFailure::Kind::Other:
             selected_dir = dir_text;
             dialogs_.error(QStringLiteral("Could not list the directory:\n") + shown +
-                           QStringLiteral("\n") + path_text(failure->description));
+                           QStringLiteral("\n") + text_from_utf8(failure->description));
             return;
         }
     }
@@ -400,7 +398,7 @@ void BrenvikApp::_populate_file_list() {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const FileRow& row : rows) {
-        auto* item = new QTreeWidgetItem(QStringList{path_text(row.display_name),
+        auto* item = new QTreeWidgetItem(QStringList{text_from_utf8(row.display_name),
                                                      QString::fromStdString(row.size_text),
                                                      QString::fromStdString(row.type_text)});
         item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -423,8 +421,18 @@ void BrenvikApp::_on_browse_dir() {
     if (!chosen) {
         return;
     }
-    dir_var.set(*chosen);
+    _show_dir(*chosen, utf8_from_text(*chosen));
     _populate_file_list();
+}
+
+void BrenvikApp::_show_dir(const QString& text, std::string bytes) {
+    program_dir_ = {text, std::move(bytes)};
+    dir_var.set(text);
+}
+
+std::string BrenvikApp::_dir_bytes() const {
+    const QString& shown = dir_var.get();
+    return shown == program_dir_.text ? program_dir_.bytes : utf8_from_text(shown);
 }
 
 void BrenvikApp::_on_file_select() {
@@ -436,7 +444,7 @@ void BrenvikApp::_on_file_select() {
     selected_file = id.toStdString();
     selected_name_ = chosen.front()->text(0);
     file_label_var.set(QStringLiteral("File: ") + selected_name_);
-    _log(QStringLiteral("Selected: ") + path_text(*selected_file));
+    _log(QStringLiteral("Selected: ") + text_from_utf8(*selected_file));
 }
 
 void BrenvikApp::_update_tool_availability() {
@@ -455,7 +463,7 @@ void BrenvikApp::_update_tool_availability() {
         engine_var.set(QString::fromStdString(*engine));
     }
     for (const std::string& line : detection_report(tools_available)) {
-        _log(path_text(line));
+        _log(text_from_utf8(line));
     }
 }
 
@@ -495,7 +503,7 @@ void BrenvikApp::_on_compress() {
                                     key_bytes(engine_var.get()), use_source_name_var.get()});
     const std::string output_key = absolute_key(output);
     if (outputs_in_progress_.contains(output_key)) {
-        dialogs_.error(QStringLiteral("Already compressing to:\n") + path_text(output));
+        dialogs_.error(QStringLiteral("Already compressing to:\n") + text_from_utf8(output));
         return;
     }
 
@@ -510,7 +518,7 @@ void BrenvikApp::_on_compress() {
     }
     compress_btn->setEnabled(false);
     status_var.set(QStringLiteral("Compressing..."));
-    _log(QStringLiteral("Running: ") + path_text(command_line_text(*cmd)));
+    _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(*cmd)));
     outputs_in_progress_.insert(output_key);
     _start_command(std::move(*cmd), [this, output_key] {
         outputs_in_progress_.erase(output_key);
@@ -526,7 +534,7 @@ std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const QString& fmt
                                   key_bytes(engine_var.get()), use_source_name_var.get()};
     auto built = build_compress_command(request, tools_available);
     if (auto* refusal = std::get_if<CommandRefusal>(&built)) {
-        dialogs_.error(path_text(refusal->message));
+        dialogs_.error(text_from_utf8(refusal->message));
         return std::nullopt;
     }
     return std::get<ArgumentVector>(std::move(built));
@@ -539,7 +547,7 @@ void BrenvikApp::_on_bin2iso() {
         return;
     }
     ArgumentVector cmd = bin2iso_command(*tool);
-    _log(QStringLiteral("Running: ") + path_text(command_line_text(cmd)));
+    _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(cmd)));
     bin2iso_btn->setEnabled(false);
     status_var.set(QStringLiteral("Running BIN2ISO..."));
     _start_command(std::move(cmd), [this] { _on_command_done(); });
@@ -555,31 +563,16 @@ void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done) 
     CommandSink sink{channel_, [this](const QStringList& lines) { _append(lines); },
                      std::move(done)};
     try {
-        std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_.encoding,
-                    environment_.time_limit, sink)
-            .detach();
-    } catch (const std::system_error& failure) {
+        std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_, sink).detach();
+    } catch (const std::exception& failure) {
         _log(QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what()));
         channel_->post(sink.done);
     }
 }
 
-void BrenvikApp::_run_command(const ArgumentVector& cmd, const OutputEncoding& encoding,
-                              std::chrono::milliseconds time_limit, const CommandSink& sink) {
-    const ProcessResult result = run_process(cmd, time_limit);
-    const std::vector<std::string> lines = command_log_lines(cmd, result, encoding);
-    QStringList batch;
-    for (const std::string& line : lines) {
-        batch.append(path_text(line));
-        if (batch.size() == LINES_PER_POST) {
-            sink.channel->post([append = sink.append, batch] { append(batch); });
-            batch.clear();
-        }
-    }
-    if (!batch.isEmpty()) {
-        sink.channel->post([append = sink.append, batch] { append(batch); });
-    }
-    sink.channel->post(sink.done);
+void BrenvikApp::_run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
+                              const CommandSink& sink) {
+    run_command_worker(cmd, environment.encoding, environment.time_limit, environment.runner, sink);
 }
 
 } // namespace brenvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/bound_value.h"
+#include "app/command_worker.h"
 #include "app/dialogs.h"
 #include "app/ui_channel.h"
 #include "tools/commands.h"
@@ -32,12 +33,14 @@ namespace brenvik {
 class FileList;
 class LogView;
 
-// What the process hands the application: where to look for tools, how tool output is
-// encoded, and how long a tool may run.
+// What the process hands the application: where to look for tools (and the working
+// directory, listed first), how tool output is encoded, how long a tool may run and what
+// runs it.
 struct AppEnvironment {
     DiscoveryContext discovery;
     OutputEncoding encoding;
     std::chrono::milliseconds time_limit = std::chrono::hours(1);
+    ProcessRunner runner = run_tool_process;
 };
 
 // The application: the window's widgets, every bound value and every handler. All members
@@ -101,20 +104,22 @@ public:
     QLabel* status_bar = nullptr;
 
 private:
-    // What a worker may hold: it never touches `this`; the callbacks run only on the UI
-    // thread, through the channel, which is closed before this object goes away.
-    struct CommandSink {
-        std::shared_ptr<UiChannel> channel;
-        std::function<void(const QStringList&)> append;
-        std::function<void()> done;
+    // The directory entry's text as the program last put it there, with the bytes it
+    // stands for: a directory whose name is not UTF-8 shows with replacement characters,
+    // yet is still reached by its own bytes for as long as the entry shows that text.
+    struct ProgramDirText {
+        QString text;
+        std::string bytes;
     };
 
     void _build_menu();
     void _build_ui();
     void _append(const QStringList& messages);
     void _start_command(ArgumentVector cmd, std::function<void()> done);
-    static void _run_command(const ArgumentVector& cmd, const OutputEncoding& encoding,
-                             std::chrono::milliseconds time_limit, const CommandSink& sink);
+    static void _run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
+                             const CommandSink& sink);
+    void _show_dir(const QString& text, std::string bytes);
+    std::string _dir_bytes() const;
 
     Dialogs& dialogs_;
     AppEnvironment environment_;
@@ -124,6 +129,9 @@ private:
     std::set<std::string> outputs_in_progress_;
     // The name of the selected file, as shown.
     QString selected_name_;
+    ProgramDirText program_dir_;
+    // True while the program itself changes the entry's text.
+    bool showing_dir_ = false;
 };
 
 } // namespace brenvik

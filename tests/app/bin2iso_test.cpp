@@ -1,39 +1,19 @@
 // "BIN2ISO" and the command runner in the window: buttons, status, the order of the lines
-// and of the completion, failures, and quitting while a tool runs.
+// and of the completion, and failures.
 
 #include "support/app_harness.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <csignal>
 
 using namespace brenvik;
 
 namespace {
 
-const char* const QUIT_WHILE_RUNNING = "--quit-while-running";
-
 QStringList after_detection(const QStringList& lines) {
     return lines.mid(5);
-}
-
-// Started by the test below as a program of its own: starts a bin2iso that outlives the
-// window, then quits. The program must end at once, with status 0 and a clean report.
-int quit_while_running(int argc, char** argv, const QString& pid_file) {
-    QApplication application(argc, argv);
-    StandInTools tools;
-    tools.add("bin2iso", "echo $$ > '" + pid_file + "'\nsleep 5\necho late");
-    AppHarness harness(tools);
-    harness.root.show();
-    QTimer::singleShot(0, &harness.root, [&] {
-        harness.app->bin2iso_btn->click();
-        QTimer::singleShot(300, &harness.root, [&] { harness.app->_on_quit(); });
-    });
-    return QApplication::exec();
 }
 
 } // namespace
@@ -126,36 +106,9 @@ private slots:
         app.bin2iso_btn->click();
         QCOMPARE(harness.dialogs.shown.back().text, QStringLiteral("bin2iso not found."));
     }
-
-    void quitting_while_a_tool_runs_ends_at_once() {
-        QTemporaryDir dir;
-        const QString pid_file = dir.filePath("pid");
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationFilePath(), {QUIT_WHILE_RUNNING, pid_file});
-        QVERIFY(program.waitForFinished(4000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"),
-                 errors.constData());
-
-        // The tool was left running.
-        QFile pid_text(pid_file);
-        QVERIFY(pid_text.open(QIODevice::ReadOnly));
-        const pid_t tool = static_cast<pid_t>(pid_text.readAll().trimmed().toInt());
-        QVERIFY(tool > 0);
-        QCOMPARE(::kill(tool, 0), 0);
-        ::kill(tool, SIGKILL);
-    }
 };
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], QUIT_WHILE_RUNNING) == 0) {
-        return quit_while_running(1, argv, QString::fromLocal8Bit(argv[2]));
-    }
     QApplication application(argc, argv);
     Bin2isoTest test;
     return QTest::qExec(&test, argc, argv);

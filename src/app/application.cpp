@@ -1,0 +1,58 @@
+#include "app/application.h"
+
+#include "app/app_info.h"
+#include "app/brenvik_app.h"
+#include "app/dialogs.h"
+#include "app/window_setup.h"
+#include "tools/file_probe.h"
+#include "tools/process_runner.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <clocale>
+#include <string>
+
+namespace brenvik {
+
+int run_application(int argc, char** argv, const StartHooks& hooks) {
+    // Before any thread exists, so that no thread starts a tool under what a launcher set.
+    prepare_process_for_tools();
+    if (const auto status = run_as_output_drainer()) {
+        return *status;
+    }
+
+    // Tool output is decoded in the locale's encoding, which must be read before Qt starts:
+    // Qt 6.5 and later switch a non-UTF-8 LC_CTYPE to UTF-8 while creating the application.
+    std::setlocale(LC_ALL, "");
+    const OutputEncoding encoding = current_output_encoding();
+    const std::string program_path = file_probe::program_path(argc > 0 ? argv[0] : nullptr);
+
+    // The program takes no options, and Qt's own (-reverse, -qwindowgeometry, -style) would
+    // change the window, so Qt sees the program's name alone. Qt keeps pointers into this
+    // vector for as long as the application lives.
+    char fallback_name[] = "brenvik";
+    char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name, nullptr};
+    int qt_argc = 1;
+    QApplication application(qt_argc, qt_argv);
+    // Lets the desktop match the window with its launcher entry and icon.
+    QGuiApplication::setDesktopFileName(APP_ID);
+
+    QMainWindow root;
+    root.setMinimumSize(650, 420);
+    apply_preferred_style(application);
+
+    QtDialogs dialogs(&root);
+    AppEnvironment environment{current_discovery_context(program_path), encoding};
+    BrenvikApp app(&root, hooks.dialogs != nullptr ? *hooks.dialogs : dialogs,
+                   std::move(environment));
+    root.show();
+    app._populate_file_list();
+    if (hooks.started) {
+        hooks.started(app);
+    }
+    const int status = QApplication::exec();
+    hand_over_running_output();
+    return status;
+}
+
+} // namespace brenvik

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/ui_channel.h"
+#include "tools/commands.h"
+#include "tools/output_text.h"
+#include "tools/process_runner.h"
+
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace brenvik {
+
+// Runs one argument vector to its end within a time limit. The window runs tools through
+// this, so that tests can put a failing runner in its place.
+using ProcessRunner =
+    std::function<ProcessResult(const ArgumentVector&, std::chrono::milliseconds)>;
+ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit);
+
+// What a worker may hold: it never touches the window; both callbacks run on the UI thread
+// only, through the channel, which the window closes before it goes away.
+struct CommandSink {
+    std::shared_ptr<UiChannel> channel;
+    std::function<void(const QStringList&)> append;
+    std::function<void()> done;
+};
+
+// A worker thread's body: runs `cmd`, then posts its log lines in order, in batches, and
+// the completion after them. Nothing that fails in here escapes: a failure becomes one
+// "Error: " line, and the completion is posted in every case.
+void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
+                        std::chrono::milliseconds time_limit, const ProcessRunner& runner,
+                        const CommandSink& sink) noexcept;
+
+} // namespace brenvik

@@ -1,0 +1,283 @@
+// The program as main starts it, from the outside: each case runs this test program again
+// as a child that goes through the real start-up, the way a launcher, a locale or a
+// working directory leaves it, and reports what the window showed.
+
+#include "app/application.h"
+#include "app/file_list.h"
+#include "app/log_view.h"
+#include "support/app_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace brenvik;
+
+namespace {
+
+const char* const CHILD = "--startup-child";
+
+// The working directory whose name is Latin-1, not UTF-8.
+const QByteArray LATIN1_DIR_NAME("caf\xe9");
+
+void report(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Once the command has ended, tells what the window showed (boxes, rows, log) and quits.
+void report_when_ready(BrenvikApp& app, const ScriptedDialogs& dialogs) {
+    auto* watch = new QTimer(app.root);
+    QObject::connect(watch, &QTimer::timeout, app.root, [&app, &dialogs] {
+        if (app.status_var.get() != QStringLiteral("Ready")) {
+            return;
+        }
+        for (const auto& box : dialogs.shown) {
+            const bool asked = box.kind == ScriptedDialogs::Kind::Question;
+            report((asked ? QStringLiteral("question: ") : QStringLiteral("box: ")) + box.text);
+        }
+        report(QStringLiteral("rows: %1").arg(app.file_tree->topLevelItemCount()));
+        report(app.root->isRightToLeft() ? QStringLiteral("right to left")
+                                         : QStringLiteral("left to right"));
+        for (const QString& line : app.log_text->lines()) {
+            report(QStringLiteral("log: ") + line);
+        }
+        app._on_quit();
+    });
+    watch->start(20);
+}
+
+// The child: enters `dir` (raw bytes), then runs the program with scripted boxes.
+int run_child(char* program, const char* dir, const QString& scenario) {
+    if (chdir(dir) != 0) {
+        return 90;
+    }
+    if (scenario == QStringLiteral("sigchld-ignored")) {
+        // As a launcher leaves it: an ignored SIGCHLD survives exec.
+        std::signal(SIGCHLD, SIG_IGN);
+    }
+    ScriptedDialogs dialogs;
+    StartHooks hooks;
+    hooks.dialogs = &dialogs;
+    hooks.started = [&](BrenvikApp& app) {
+        if (scenario == QStringLiteral("compress-first-file") ||
+            scenario == QStringLiteral("quit-while-running")) {
+            if (app.file_tree->topLevelItemCount() > 0) {
+                app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+            }
+            app._on_compress();
+        }
+        if (scenario != QStringLiteral("compress-first-file")) {
+            app.bin2iso_btn->click();
+        }
+        if (scenario == QStringLiteral("quit-while-running")) {
+            QTimer::singleShot(300, app.root, [&app] { app._on_quit(); });
+        } else {
+            report_when_ready(app, dialogs);
+        }
+    };
+    // Qt's own options, which the program must not act on.
+    char reverse[] = "-reverse";
+    char geometry[] = "-qwindowgeometry";
+    char geometry_value[] = "300x300+0+0";
+    char* argv[] = {program, reverse, geometry, geometry_value, nullptr};
+    const bool with_options = scenario == QStringLiteral("qt-options");
+    return run_application(with_options ? 4 : 1, argv, hooks);
+}
+
+void write_tool(const QString& path, const QByteArray& script) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+struct ChildRun {
+    int exit_code = -1;
+    QStringList report;
+    QByteArray errors;
+};
+
+ChildRun run_program(const QByteArray& dir, const QString& scenario,
+                     const QProcessEnvironment& environment, int timeout_ms = 60'000) {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {CHILD, QString::fromLocal8Bit(dir.toHex()), scenario});
+    ChildRun run;
+    if (!program.waitForFinished(timeout_ms)) {
+        program.kill();
+        program.waitForFinished();
+        run.errors = "did not end in time";
+        return run;
+    }
+    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.report = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.errors = program.readAllStandardError();
+    return run;
+}
+
+QProcessEnvironment offscreen() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
+}
+
+bool wait_for_file(const QString& path, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(path) && clock.elapsed() < timeout_ms) {
+        QTest::qWait(50);
+    }
+    return QFile::exists(path);
+}
+
+void fail_or_skip(const char* why) {
+    if (qEnvironmentVariableIsSet("CI")) {
+        QFAIL(why);
+    }
+    QSKIP(why);
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Quitting ends the program at once and leaves the tools running; they must still be
+    // able to write (a tool whose output pipe broke would die half-way through writing its
+    // image), so both a shell tool and a Python tool, which dies on a broken pipe even
+    // where SIGPIPE is ignored, finish their work.
+    void quitting_leaves_chatty_tools_to_finish() {
+        QTemporaryDir dir;
+        QFile(dir.filePath("game.iso")).open(QIODevice::WriteOnly);
+        write_tool(dir.filePath("chdman"), "#!/bin/sh\n"
+                                           "i=0\n"
+                                           "while [ $i -lt 40 ]; do\n"
+                                           "  echo \"out $i\"; echo \"err $i\" >&2\n"
+                                           "  sleep 0.04; i=$((i+1))\n"
+                                           "done\n"
+                                           "echo done > chd-finished\n");
+        write_tool(dir.filePath("bin2iso"), "#!/usr/bin/env python3\n"
+                                            "import sys, time\n"
+                                            "for i in range(40):\n"
+                                            "    print('out', i, flush=True)\n"
+                                            "    print('err', i, file=sys.stderr, flush=True)\n"
+                                            "    time.sleep(0.04)\n"
+                                            "open('bin2iso-finished', 'w').write('done')\n");
+
+        const ChildRun run =
+            run_program(QFile::encodeName(dir.path()), "quit-while-running", offscreen(), 4000);
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(!run.errors.contains("Sanitizer") && !run.errors.contains("runtime error"),
+                 run.errors.constData());
+        // Both tools were still running when the program had ended.
+        QVERIFY(!QFile::exists(dir.filePath("chd-finished")));
+        QVERIFY(!QFile::exists(dir.filePath("bin2iso-finished")));
+        QVERIFY(wait_for_file(dir.filePath("chd-finished"), 20'000));
+        QVERIFY(wait_for_file(dir.filePath("bin2iso-finished"), 20'000));
+    }
+
+    void start_up_as_launchers_leave_it_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QByteArray>("bin2iso");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("SIGCHLD ignored by the launcher")
+            << "sigchld-ignored" << QByteArray("echo three; exit 3") << QString()
+            << QStringList{"log:   three", "log: Command exited with code 3"};
+        QTest::newRow("Qt's own options on the command line")
+            << "qt-options" << QByteArray("exit 0") << QString()
+            << QStringList{"left to right", "log: Command completed successfully."};
+        // Qt 6.5 and later switch LC_CTYPE to UTF-8 when the application is created, so the
+        // locale's own encoding must have been read before.
+        QTest::newRow("Latin-1 locale")
+            << "bin2iso" << QByteArray("printf '\\351t\\351\\n'") << "de_DE.ISO-8859-1"
+            << QStringList{"log:   \u00e9t\u00e9", "log: Command completed successfully."};
+    }
+    void start_up_as_launchers_leave_it() {
+        QFETCH(QString, scenario);
+        QFETCH(QByteArray, bin2iso);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        write_tool(dir.filePath("bin2iso"), "#!/bin/sh\n" + bin2iso + "\n");
+        QProcessEnvironment environment = offscreen();
+        if (!locale.isEmpty()) {
+            const QString localedef = QStandardPaths::findExecutable("localedef");
+            if (localedef.isEmpty()) {
+                fail_or_skip("localedef is missing (Debian package locales)");
+                return;
+            }
+            const QString locales = dir.filePath("locales");
+            QDir().mkpath(locales);
+            QProcess make_locale;
+            make_locale.start(localedef,
+                              {"-i", "de_DE", "-f", "ISO-8859-1", locales + "/" + locale});
+            QVERIFY(make_locale.waitForFinished(60'000));
+            QVERIFY2(QFile::exists(locales + "/" + locale),
+                     make_locale.readAllStandardError().constData());
+            environment.insert("LOCPATH", locales);
+            environment.insert("LC_ALL", locale);
+        }
+        const ChildRun run = run_program(QFile::encodeName(dir.path()), scenario, environment);
+        QCOMPARE(run.exit_code, 0);
+        for (const QString& line : expected) {
+            QVERIFY2(run.report.contains(line),
+                     qPrintable(run.report.join('\n') + "\n" + run.errors));
+        }
+    }
+
+    // A working directory whose name is not UTF-8 is listed and used by its own bytes.
+    void working_directory_that_is_not_utf8() {
+        QTemporaryDir parent;
+        const QByteArray dir = QFile::encodeName(parent.path()) + '/' + LATIN1_DIR_NAME;
+        QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        std::FILE* game = std::fopen((dir + "/game.iso").constData(), "w");
+        QVERIFY(game != nullptr);
+        std::fclose(game);
+        const QByteArray tool = dir + "/chdman";
+        std::FILE* script = std::fopen(tool.constData(), "w");
+        QVERIFY(script != nullptr);
+        std::fputs("#!/bin/sh\n[ -f \"$3\" ] && echo source-exists\n", script);
+        std::fclose(script);
+        QCOMPARE(::chmod(tool.constData(), 0755), 0);
+
+        const ChildRun run = run_program(dir, "compress-first-file", offscreen());
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.report.filter(QRegularExpression("^box: ")).isEmpty(),
+                 qPrintable(run.report.join('\n')));
+        QVERIFY(run.report.contains("rows: 1"));
+        QVERIFY2(run.report.contains("log:   source-exists"), qPrintable(run.report.join('\n')));
+        QCOMPARE(run.report.last(), QStringLiteral("log: Command completed successfully."));
+        // QTemporaryDir cannot name what is inside it.
+        std::filesystem::remove_all(std::string(dir.constData()));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], CHILD) == 0) {
+        const QByteArray dir = QByteArray::fromHex(argv[2]);
+        return run_child(argv[0], dir.constData(), QString::fromLatin1(argv[3]));
+    }
+    QApplication application(argc, argv);
+    StartupTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "startup_test.moc"
