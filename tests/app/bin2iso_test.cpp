@@ -4,9 +4,12 @@
 #include "support/app_harness.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <new>
+#include <stdexcept>
 
 using namespace brenvik;
 
@@ -86,6 +89,43 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[1].startsWith(line), qPrintable(lines[1]));
         QVERIFY(harness.app->bin2iso_btn->isEnabled());
+    }
+
+    // Whatever fails inside a run (memory running out while collecting a flood of output,
+    // or anywhere after) shows as one error line; the completion still comes, and a tool
+    // that was started has finished its work rather than been killed.
+    void failure_inside_a_run_is_one_error_line_data() {
+        QTest::addColumn<bool>("throws_while_collecting");
+        QTest::newRow("while collecting output") << true;
+        QTest::newRow("in the worker") << false;
+    }
+    void failure_inside_a_run_is_one_error_line() {
+        QFETCH(bool, throws_while_collecting);
+        StandInTools tools;
+        tools.add("bin2iso", "i=0\n"
+                             "while [ $i -lt 10 ]; do echo out; echo err >&2; sleep 0.02; "
+                             "i=$((i+1)); done\n"
+                             "touch \"$(dirname \"$0\")/finished\"");
+        const ProcessRunner runner =
+            throws_while_collecting
+                ? ProcessRunner([](const ArgumentVector& cmd, std::chrono::milliseconds limit) {
+                      return run_process(cmd, limit, [](std::string&, std::string_view) {
+                          throw std::bad_alloc();
+                      });
+                  })
+                : ProcessRunner(
+                      [](const ArgumentVector&, std::chrono::milliseconds) -> ProcessResult {
+                          throw std::runtime_error("worker broke");
+                      });
+        AppHarness harness(tools, std::chrono::seconds(60), runner);
+        harness.app->_on_bin2iso();
+        QTRY_COMPARE(harness.app->status_var.get(), QStringLiteral("Ready"));
+        const QString expected = throws_while_collecting ? QStringLiteral("Error: Out of memory")
+                                                         : QStringLiteral("Error: worker broke");
+        QCOMPARE(after_detection(harness.log()),
+                 (QStringList{"Running: " + tools.path("bin2iso"), expected}));
+        QVERIFY(harness.app->bin2iso_btn->isEnabled());
+        QCOMPARE(QFile::exists(tools.path("finished")), throws_while_collecting);
     }
 
     void any_completion_enables_both_buttons() {

@@ -7,6 +7,8 @@
 #include "app/file_list.h"
 #include "support/app_harness.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -244,6 +246,36 @@ private slots:
             // The last directory found stays the output directory.
             QCOMPARE(app.selected_dir, std::optional<std::string>(dir.path().toStdString()));
         }
+    }
+
+    // Voice control or a screen reader's edit mode change the entry through its accessible
+    // text interface, not by typing: Refresh must list what the entry then shows.
+    void directory_put_in_by_assistive_technology_is_what_refresh_lists() {
+        QTemporaryDir dir;
+        write_file(dir.filePath("game.iso"), 1);
+        StandInTools tools;
+        AppHarness harness(tools);
+        BrenvikApp& app = *harness.app;
+        QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(app.dir_entry);
+        QVERIFY(entry != nullptr && entry->editableTextInterface() != nullptr);
+
+        entry->editableTextInterface()->replaceText(
+            0, static_cast<int>(app.dir_entry->text().size()), dir.path());
+        QCOMPARE(app.dir_entry->text(), dir.path());
+        QCOMPARE(app.dir_var.get(), dir.path());
+        app._on_refresh();
+        QCOMPARE(app.file_tree->topLevelItemCount(), 1);
+
+        entry->editableTextInterface()->insertText(static_cast<int>(dir.path().size()),
+                                                   QStringLiteral("/missing"));
+        QCOMPARE(app.dir_var.get(), dir.path() + "/missing");
+
+        // What the program puts there itself runs no command.
+        harness.dialogs.shown.clear();
+        app.dir_var.set(dir.path());
+        QCOMPARE(app.dir_entry->text(), dir.path());
+        QCOMPARE(app.file_tree->topLevelItemCount(), 1);
+        QVERIFY(harness.dialogs.shown.empty());
     }
 
     void refusals_show_their_boxes() {

@@ -36,12 +36,13 @@ DiscoveryContext StandInTools::context() const {
     return context;
 }
 
-AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit) {
+AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit,
+                       ProcessRunner runner) {
     root.setMinimumSize(650, 420);
     OutputEncoding encoding;
     encoding.codeset = "UTF-8";
-    app = std::make_unique<BrenvikApp>(&root, dialogs,
-                                       AppEnvironment{tools.context(), encoding, time_limit});
+    app = std::make_unique<BrenvikApp>(
+        &root, dialogs, AppEnvironment{tools.context(), encoding, time_limit, std::move(runner)});
 }
 
 AppHarness::~AppHarness() = default;

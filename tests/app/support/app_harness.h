@@ -3,8 +3,8 @@
 #include "app/brenvik_app.h"
 #include "scripted_dialogs.h"
 
+#include <QMainWindow>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +37,11 @@ private:
 class AppHarness {
 public:
     explicit AppHarness(const StandInTools& tools,
-                        std::chrono::milliseconds time_limit = std::chrono::seconds(60));
+                        std::chrono::milliseconds time_limit = std::chrono::seconds(60),
+                        ProcessRunner runner = run_tool_process);
     ~AppHarness();
 
-    QWidget root;
+    QMainWindow root;
     ScriptedDialogs dialogs;
     std::unique_ptr<BrenvikApp> app;
 
