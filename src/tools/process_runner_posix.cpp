@@ -66,22 +66,32 @@ struct Pipe {
 // registers its ends before it starts the child and takes them out before it closes them,
 // under the same lock that the hand-over holds while it forks, so the drainer only ever
 // gets open ends of running tools.
-std::mutex running_output_mutex;
-std::vector<int> running_output;
+struct RunningOutput {
+    std::mutex mutex;
+    std::vector<int> ends;
+};
+
+// Never destroyed: detached workers may still take their ends out while the program exits.
+RunningOutput& running_output() {
+    static auto* const registry = new RunningOutput;
+    return *registry;
+}
 
 class RunningOutputRegistration {
 public:
     // Throws std::bad_alloc before anything was started.
     explicit RunningOutputRegistration(std::initializer_list<int> ends) : ends_(ends) {
-        std::lock_guard lock(running_output_mutex);
-        running_output.insert(running_output.end(), ends_.begin(), ends_.end());
+        RunningOutput& running = running_output();
+        std::lock_guard lock(running.mutex);
+        running.ends.insert(running.ends.end(), ends_.begin(), ends_.end());
     }
     RunningOutputRegistration(const RunningOutputRegistration&) = delete;
     RunningOutputRegistration& operator=(const RunningOutputRegistration&) = delete;
     ~RunningOutputRegistration() {
-        std::lock_guard lock(running_output_mutex);
+        RunningOutput& running = running_output();
+        std::lock_guard lock(running.mutex);
         for (const int end : ends_) {
-            std::erase(running_output, end);
+            std::erase(running.ends, end);
         }
     }
 
@@ -389,11 +399,12 @@ void hand_over_running_output() {
         getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
             ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX))
             : 1 << 20;
-    std::lock_guard lock(running_output_mutex);
-    if (running_output.empty()) {
+    RunningOutput& running = running_output();
+    std::lock_guard lock(running.mutex);
+    if (running.ends.empty()) {
         return;
     }
-    std::vector<int> kept = running_output;
+    std::vector<int> kept = running.ends;
     std::sort(kept.begin(), kept.end());
     std::vector<pollfd> watched;
     for (const int end : kept) {
