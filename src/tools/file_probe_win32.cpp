@@ -2,10 +2,11 @@
 #include "tools/file_status.h"
 #include "tools/wide_text.h"
 
-#include <shellapi.h>
 #include <string_view>
 #include <utility>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 namespace brenvik::file_probe {
 
