@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <filesystem>
 #include <system_error>
 
 namespace brenvik {
@@ -79,11 +78,6 @@ QGroupBox* labelled_frame(const QString& caption, int padding) {
     return frame;
 }
 
-std::string absolute_key(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
-}
 
 } // namespace
 
@@ -501,7 +495,7 @@ void BrenvikApp::_on_compress() {
     const std::string output =
         output_path(CompressRequest{*selected_file, selected_dir, key_bytes(fmt),
                                     key_bytes(engine_var.get()), use_source_name_var.get()});
-    const std::string output_key = absolute_key(output);
+    const std::string output_key = output_guard_key(output);
     if (outputs_in_progress_.contains(output_key)) {
         dialogs_.error(QStringLiteral("Already compressing to:\n") + text_from_utf8(output));
         return;

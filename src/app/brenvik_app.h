@@ -125,7 +125,7 @@ private:
     AppEnvironment environment_;
     std::thread::id ui_thread_;
     std::shared_ptr<UiChannel> channel_;
-    // Output paths that a running compression is writing, absolute.
+    // The guard keys of the outputs that running compressions are writing.
     std::set<std::string> outputs_in_progress_;
     // The name of the selected file, as shown.
     QString selected_name_;

@@ -61,6 +61,11 @@ class ChdmanEndToEndTest : public QObject {
 private slots:
     void initTestCase() {
         if (QStandardPaths::findExecutable("chdman").isEmpty()) {
+            // CI must run every test, so there a missing chdman is a failure.
+            if (qEnvironmentVariableIsSet("CI")) {
+                QFAIL("chdman is not on PATH, and CI is set; install it (Debian package "
+                      "mame-tools).");
+            }
             QSKIP("chdman is not on PATH; install it (Debian package mame-tools) to run the "
                   "end-to-end compression tests.");
         }
