@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 namespace brenvik {
@@ -51,7 +52,16 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
         hooks.started(app);
     }
     const int status = QApplication::exec();
-    hand_over_running_output();
+    // The window is gone, so the terminal (if any) is the only place left to say it.
+    try {
+        if (const auto failure = hand_over_running_output()) {
+            std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
+                         failure->c_str());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
+                     current_exception_text().c_str());
+    }
     return status;
 }
 

@@ -60,8 +60,9 @@ void prepare_process_for_tools();
 // For a program that is about to exit while tools still run: hands the reading ends of
 // every running tool's pipes to a reader that outlives the program and reads them to
 // their end, so that a tool's writes never fail and it finishes its work. Returns at
-// once; the tools are left running, untouched.
-void hand_over_running_output();
+// once; the tools are left running, untouched. Gives the reason when no such reader could
+// be started.
+std::optional<std::string> hand_over_running_output();
 
 // Where the process cannot fork a copy of itself (Windows), the reader that
 // hand_over_running_output starts is this program again, told so on its command line.

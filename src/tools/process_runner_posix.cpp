@@ -392,7 +392,7 @@ std::optional<int> run_as_output_drainer() {
     return std::nullopt;
 }
 
-void hand_over_running_output() {
+std::optional<std::string> hand_over_running_output() {
     // Taken before the fork: the child may not allocate or ask for limits.
     rlimit limit{};
     const int descriptor_limit =
@@ -402,7 +402,7 @@ void hand_over_running_output() {
     RunningOutput& running = running_output();
     std::lock_guard lock(running.mutex);
     if (running.ends.empty()) {
-        return;
+        return std::nullopt;
     }
     std::vector<int> kept = running.ends;
     std::sort(kept.begin(), kept.end());
@@ -413,10 +413,15 @@ void hand_over_running_output() {
     // A fork rather than a program of our own: the child needs nothing but these
     // descriptors, poll and read, and no path to a binary that may have moved. It keeps
     // nothing else open, so no pipe of a run being started right now stays open for ever.
-    if (fork() == 0) {
+    const pid_t drainer = fork();
+    if (drainer == 0) {
         close_all_but(kept, descriptor_limit);
         drain_and_exit(watched);
     }
+    if (drainer < 0) {
+        return std::generic_category().message(errno);
+    }
+    return std::nullopt;
 }
 
 } // namespace brenvik

@@ -5,13 +5,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 namespace brenvik {
 namespace {
@@ -172,10 +177,10 @@ public:
     }
 
     static std::variant<std::unique_ptr<InheritedHandles>, DWORD>
-    make(std::array<HANDLE, 3> handles) {
+    make(std::vector<HANDLE> handles) {
         SIZE_T size = 0;
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        std::unique_ptr<InheritedHandles> inherited(new InheritedHandles(handles, size));
+        std::unique_ptr<InheritedHandles> inherited(new InheritedHandles(std::move(handles), size));
         const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(inherited->storage_.get());
         if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
             return GetLastError();
@@ -192,25 +197,65 @@ public:
     LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
 
 private:
-    InheritedHandles(std::array<HANDLE, 3> handles, SIZE_T size)
-        : handles_(handles), storage_(std::make_unique<std::byte[]>(size)) {}
+    InheritedHandles(std::vector<HANDLE> handles, SIZE_T size)
+        : handles_(std::move(handles)), storage_(std::make_unique<std::byte[]>(size)) {}
 
-    std::array<HANDLE, 3> handles_; // the list points here until the child is created
+    std::vector<HANDLE> handles_; // the list points here until the child is created
     std::unique_ptr<std::byte[]> storage_;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The reading ends of every running tool's pipes, for hand_over_running_output. A run
+// registers its ends before it starts the child and takes them out before it closes them,
+// under the same lock that the hand-over holds while it copies them, so the drainer only
+// ever gets ends of running tools.
+struct RunningOutput {
+    std::mutex mutex;
+    std::vector<HANDLE> ends;
+};
+
+// Never destroyed: detached workers may still take their ends out while the program exits.
+RunningOutput& running_output() {
+    static auto* const registry = new RunningOutput;
+    return *registry;
+}
+
+class RunningOutputRegistration {
+public:
+    // Throws std::bad_alloc before anything was started.
+    explicit RunningOutputRegistration(std::initializer_list<HANDLE> ends) : ends_(ends) {
+        RunningOutput& running = running_output();
+        std::lock_guard lock(running.mutex);
+        running.ends.insert(running.ends.end(), ends_.begin(), ends_.end());
+    }
+    RunningOutputRegistration(const RunningOutputRegistration&) = delete;
+    RunningOutputRegistration& operator=(const RunningOutputRegistration&) = delete;
+    ~RunningOutputRegistration() {
+        RunningOutput& running = running_output();
+        std::lock_guard lock(running.mutex);
+        for (const HANDLE end : ends_) {
+            std::erase(running.ends, end);
+        }
+    }
+
+private:
+    std::vector<HANDLE> ends_;
+};
+
 // One captured stream, read with overlapped I/O so that a single loop can wait for both
-// streams, the child's exit and the time limit at once.
+// streams, the child's exit and the time limit at once. Everything it needs is allocated
+// on construction, before the child starts: once a child runs, running out of memory must
+// not end the run while the child is left behind.
 class StreamReader {
 public:
-    explicit StreamReader(HANDLE pipe) : pipe_(pipe), buffer_(65536) {}
+    StreamReader() : buffer_(65536) {}
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
     // The system writes into the buffer and the OVERLAPPED until a read has finished.
     ~StreamReader() { abandon(); }
 
-    std::optional<DWORD> open() {
+    std::optional<DWORD> open(HANDLE pipe) {
+        pipe_ = pipe;
         event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!event_.valid()) {
             return GetLastError();
@@ -221,11 +266,14 @@ public:
 
     bool ended() const { return ended_; }
     HANDLE event() const { return event_.get(); }
-    std::string take_data() { return std::move(data_); }
+    std::string& collected() { return collected_; }
+    void drop_collected() { std::string().swap(collected_); }
 
-    // Called once the event is set: keeps what arrived and starts the next read.
-    std::optional<DWORD> read_finished() {
+    // Called once the event is set; afterwards arrived() holds what the read brought, which
+    // stays there until start_read.
+    std::optional<DWORD> finish_read() {
         pending_ = false;
+        arrived_ = 0;
         DWORD count = 0;
         if (!GetOverlappedResult(pipe_, &overlapped_, &count, FALSE)) {
             const DWORD error = GetLastError();
@@ -235,20 +283,12 @@ public:
             }
             return error;
         }
-        data_.append(buffer_.data(), count);
-        return start_read();
+        arrived_ = count;
+        return std::nullopt;
     }
 
-    void abandon() {
-        if (pending_) {
-            CancelIoEx(pipe_, &overlapped_);
-            DWORD count = 0;
-            GetOverlappedResult(pipe_, &overlapped_, &count, TRUE);
-            pending_ = false;
-        }
-    }
+    std::string_view arrived() const { return {buffer_.data(), arrived_}; }
 
-private:
     // A read that completes at once sets the event all the same, so it is picked up by
     // the wait like any other.
     std::optional<DWORD> start_read() {
@@ -269,11 +309,22 @@ private:
         return error;
     }
 
-    HANDLE pipe_;
+private:
+    void abandon() {
+        if (pending_) {
+            CancelIoEx(pipe_, &overlapped_);
+            DWORD count = 0;
+            GetOverlappedResult(pipe_, &overlapped_, &count, TRUE);
+            pending_ = false;
+        }
+    }
+
+    HANDLE pipe_ = nullptr;
     Handle event_;
     OVERLAPPED overlapped_{};
     std::vector<char> buffer_;
-    std::string data_;
+    std::size_t arrived_ = 0;
+    std::string collected_;
     bool pending_ = false;
     bool ended_ = false;
 };
@@ -284,19 +335,16 @@ void stop_child(HANDLE process) {
     WaitForSingleObject(process, INFINITE);
 }
 
-ProcessResult collect(HANDLE process, HANDLE output_pipe, HANDLE error_pipe,
-                      std::chrono::steady_clock::time_point deadline) {
-    StreamReader output(output_pipe);
-    StreamReader error(error_pipe);
-    std::array<StreamReader*, 2> streams = {&output, &error};
+ProcessResult collect(HANDLE process, StreamReader& output, StreamReader& error,
+                      std::chrono::steady_clock::time_point deadline, ChunkAppender append) {
+    const std::array<StreamReader*, 2> streams = {&output, &error};
     bool exited = false;
-    std::optional<ProcessFailure> failure;
-    for (StreamReader* stream : streams) {
-        if (const std::optional<DWORD> code = failure ? std::nullopt : stream->open()) {
-            failure = other_failure(system_message(*code));
-        }
-    }
-    while (!failure && !(output.ended() && error.ended() && exited)) {
+    bool timed_out = false;
+    // Nothing in the loop allocates, so nothing but the appender throws there; once it has,
+    // the output is dropped as it arrives and the run ends as a failure when the child has.
+    std::optional<DWORD> system_error;
+    std::optional<std::string> collect_failure;
+    while (!(output.ended() && error.ended() && exited)) {
         std::array<HANDLE, 3> waited{};
         std::array<StreamReader*, 3> owners{};
         DWORD count = 0;
@@ -312,40 +360,156 @@ ProcessResult collect(HANDLE process, HANDLE output_pipe, HANDLE error_pipe,
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            failure = ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
+            timed_out = true;
             break;
         }
         const DWORD timeout =
             static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
         const DWORD woken = WaitForMultipleObjects(count, waited.data(), FALSE, timeout);
         if (woken == WAIT_TIMEOUT) {
-            failure = ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
-        } else if (woken >= WAIT_OBJECT_0 + count) {
-            failure = other_failure(system_message(GetLastError()));
-        } else if (owners[woken - WAIT_OBJECT_0] == nullptr) {
+            timed_out = true;
+            break;
+        }
+        if (woken >= WAIT_OBJECT_0 + count) {
+            system_error = GetLastError();
+            break;
+        }
+        StreamReader* const stream = owners[woken - WAIT_OBJECT_0];
+        if (stream == nullptr) {
             exited = true;
-        } else if (const std::optional<DWORD> code =
-                       owners[woken - WAIT_OBJECT_0]->read_finished()) {
-            failure = other_failure(system_message(*code));
+            continue;
+        }
+        system_error = stream->finish_read();
+        if (!system_error && !collect_failure && !stream->arrived().empty()) {
+            try {
+                append(stream->collected(), stream->arrived());
+            } catch (...) {
+                collect_failure.emplace(current_exception_text());
+                output.drop_collected();
+                error.drop_collected();
+            }
+        }
+        if (!system_error && !stream->ended()) {
+            system_error = stream->start_read();
+        }
+        if (system_error) {
+            break;
         }
     }
-    if (failure) {
+    if (timed_out || system_error) {
         if (!exited) {
             stop_child(process);
         }
-        return *failure;
+        if (timed_out) {
+            return ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
+        }
+        return other_failure(system_message(*system_error));
     }
     DWORD exit_code = 0;
     if (!GetExitCodeProcess(process, &exit_code)) {
         return other_failure(system_message(GetLastError()));
     }
-    return ProcessOutput{output.take_data(), error.take_data(), exit_code};
+    if (collect_failure) {
+        return other_failure(std::move(*collect_failure));
+    }
+    return ProcessOutput{std::move(output.collected()), std::move(error.collected()), exit_code};
+}
+
+// The drainer's own marker on its command line, followed by the numbers of the handles it
+// inherited.
+constexpr std::wstring_view drainer_marker = L"--brenvik-drain-output";
+
+std::wstring own_program() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+struct LocalMemoryRelease {
+    void operator()(LPWSTR* memory) const { LocalFree(memory); }
+};
+
+std::optional<HANDLE> handle_named_by(std::wstring_view number) {
+    if (number.empty() || number.size() > 19) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const wchar_t digit : number) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(digit - L'0');
+    }
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+}
+
+// One inherited reading end. The ends are the runner's overlapped named pipes, so they are
+// read with ReadFileEx, whose completion routines let one thread read any number of them.
+struct DrainedPipe {
+    HANDLE pipe = nullptr;
+    OVERLAPPED overlapped{};
+    std::array<char, 65536> buffer;
+    bool open = true;
+    bool at_end = false;
+
+    void read_next();
+};
+
+void CALLBACK read_done(DWORD error, DWORD, LPOVERLAPPED overlapped) {
+    // ReadFileEx leaves hEvent to the caller, who keeps the pipe's own record there.
+    auto* const drained = static_cast<DrainedPipe*>(overlapped->hEvent);
+    if (error != ERROR_SUCCESS) {
+        drained->open = false;
+        drained->at_end = error == ERROR_BROKEN_PIPE;
+        return;
+    }
+    drained->read_next();
+}
+
+void DrainedPipe::read_next() {
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = this;
+    if (!ReadFileEx(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &overlapped,
+                    read_done)) {
+        open = false;
+        at_end = GetLastError() == ERROR_BROKEN_PIPE;
+    }
+}
+
+// Reads every pipe until all are at their end: 0 when they all got there, 1 otherwise.
+int drain(const std::vector<HANDLE>& pipes) {
+    std::vector<DrainedPipe> drained(pipes.size());
+    for (std::size_t k = 0; k < pipes.size(); ++k) {
+        drained[k].pipe = pipes[k];
+        drained[k].read_next();
+    }
+    const auto any_open = [&] {
+        return std::any_of(drained.begin(), drained.end(),
+                           [](const DrainedPipe& pipe) { return pipe.open; });
+    };
+    while (any_open()) {
+        SleepEx(INFINITE, TRUE);
+    }
+    return std::all_of(drained.begin(), drained.end(),
+                       [](const DrainedPipe& pipe) { return pipe.at_end; })
+               ? 0
+               : 1;
 }
 
 } // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit) {
+                          std::chrono::milliseconds time_limit, ChunkAppender append) {
     std::variant<CommandLine, ProcessFailure> command = command_line(argv);
     if (auto* refused = std::get_if<ProcessFailure>(&command)) {
         return *refused;
@@ -369,6 +533,16 @@ ProcessResult run_process(const std::vector<std::string>& argv,
         {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()});
     if (const DWORD* code = std::get_if<DWORD>(&inherited)) {
         return other_failure(system_message(*code));
+    }
+    const RunningOutputRegistration registration{output_pipe_ends.read_end.get(),
+                                                 error_pipe_ends.read_end.get()};
+    StreamReader output_reader;
+    StreamReader error_reader;
+    for (const auto& [reader, pipe] : {std::pair{&output_reader, &output_pipe_ends},
+                                       std::pair{&error_reader, &error_pipe_ends}}) {
+        if (const std::optional<DWORD> code = reader->open(pipe->read_end.get())) {
+            return other_failure(system_message(*code));
+        }
     }
 
     STARTUPINFOEXW startup{};
@@ -400,8 +574,80 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     error_pipe_ends.write_end.reset();
     input_handle.reset();
 
-    return collect(process.get(), output_pipe_ends.read_end.get(), error_pipe_ends.read_end.get(),
-                   deadline);
+    return collect(process.get(), output_reader, error_reader, deadline, append);
+}
+
+// Windows hands no signal disposition down to a program, so none can lose a child's exit code.
+void prepare_process_for_tools() {}
+
+std::optional<std::string> hand_over_running_output() {
+    std::vector<Handle> copies;
+    {
+        RunningOutput& running = running_output();
+        std::lock_guard lock(running.mutex);
+        copies.reserve(running.ends.size());
+        for (const HANDLE end : running.ends) {
+            HANDLE copy = nullptr;
+            if (!DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &copy, 0, TRUE,
+                                 DUPLICATE_SAME_ACCESS)) {
+                return system_message(GetLastError());
+            }
+            copies.emplace_back(copy);
+        }
+    }
+    if (copies.empty()) {
+        return std::nullopt;
+    }
+    const std::wstring program = own_program();
+    if (program.empty()) {
+        return system_message(GetLastError());
+    }
+    // No process of its own to fork, so the drainer is this program again. Inherited handles
+    // keep their numbers, which is how it learns them.
+    std::wstring line = L'"' + program + L"\" " + std::wstring(drainer_marker);
+    std::vector<HANDLE> handles;
+    handles.reserve(copies.size());
+    for (const Handle& copy : copies) {
+        line += L' ' + std::to_wstring(reinterpret_cast<std::uintptr_t>(copy.get()));
+        handles.push_back(copy.get());
+    }
+    auto inherited = InheritedHandles::make(std::move(handles));
+    if (const DWORD* error = std::get_if<DWORD>(&inherited)) {
+        return system_message(*error);
+    }
+    // No standard handles: the drainer writes nothing, and one holding this program's output
+    // pipe would keep whoever reads that pipe waiting for the tools as well.
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.lpAttributeList = std::get<std::unique_ptr<InheritedHandles>>(inherited)->list();
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &started)) {
+        return system_message(GetLastError());
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return std::nullopt;
+}
+
+std::optional<int> run_as_output_drainer() {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, LocalMemoryRelease> arguments(
+        CommandLineToArgvW(GetCommandLineW(), &count));
+    if (arguments == nullptr || count < 2 || arguments.get()[1] != drainer_marker) {
+        return std::nullopt;
+    }
+    std::vector<HANDLE> pipes;
+    for (int k = 2; k < count; ++k) {
+        const std::optional<HANDLE> pipe = handle_named_by(arguments.get()[k]);
+        if (!pipe) {
+            return 1;
+        }
+        pipes.push_back(*pipe);
+    }
+    return drain(pipes);
 }
 
 } // namespace brenvik

@@ -7,10 +7,16 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 namespace brenvik {
 namespace {
@@ -19,10 +25,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-fs::path test_directory() {
+fs::path test_program() {
     std::wstring path(32768, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return fs::path(path).parent_path();
+    return fs::path(path);
+}
+
+fs::path test_directory() {
+    return test_program().parent_path();
 }
 
 // The stand-in tools are built beside this test.
@@ -32,6 +42,7 @@ std::string standin(const char* file_name) {
 
 const std::string ARGV_ECHO = standin(BRENVIK_ARGV_ECHO);
 const std::string SCRIPTED_TOOL = standin(BRENVIK_SCRIPTED_TOOL);
+const std::string CHATTY_TOOL = standin(BRENVIK_CHATTY_TOOL);
 
 std::string text_of(const fs::path& path) {
     return utf8_from_wide(path.native());
@@ -283,6 +294,11 @@ TEST(RunProcessWin32, LogLinesOfARealRun) {
               std::vector<std::string>{"Error: Command not found -- brenvik-missing-tool.exe"});
 }
 
+// The time limit of a run whose child starts another process: far longer than starting one
+// takes, because wine leaves a process whose starter was killed midway stuck for good,
+// holding the output pipes of whoever ran the test.
+constexpr auto LIMIT_AFTER_STARTING_ANOTHER = 5s;
+
 TEST(RunProcessWin32, TimeLimitKillsTheChildButNotWhatItStarted) {
     const TempDir dir;
     const fs::path child_id = dir.path() / "child.pid";
@@ -292,7 +308,7 @@ TEST(RunProcessWin32, TimeLimitKillsTheChildButNotWhatItStarted) {
     const ProcessFailure failure =
         failure_of(run_process({SCRIPTED_TOOL, "pidfile=" + text_of(child_id), "spawn=2",
                                 "pidfile=" + text_of(grandchild_id), "sleep=60000", "sleep=60000"},
-                               1s));
+                               LIMIT_AFTER_STARTING_ANOTHER));
 
     EXPECT_EQ(failure.kind, ProcessFailure::Kind::TimedOut);
     EXPECT_LT(Clock::now() - started, 20s);
@@ -316,8 +332,13 @@ TEST(RunProcessWin32, ProcessHoldingThePipesKeepsTheRunWaiting) {
     EXPECT_EQ(output.standard_output, "child grandchild");
     EXPECT_EQ(output.exit_status, 0);
 
-    EXPECT_EQ(failure_of(run_process(argv, 300ms)).kind, ProcessFailure::Kind::TimedOut);
-    end_process(process_id_in(grandchild_id));
+    const fs::path holder_id = dir.path() / "holder.pid";
+    EXPECT_EQ(failure_of(run_process({SCRIPTED_TOOL, "spawn=2", "pidfile=" + text_of(holder_id),
+                                      "sleep=60000"},
+                                     LIMIT_AFTER_STARTING_ANOTHER))
+                  .kind,
+              ProcessFailure::Kind::TimedOut);
+    end_process(process_id_in(holder_id));
 }
 
 TEST(RunProcessWin32, ChildInheritsOnlyItsStandardHandles) {
@@ -363,5 +384,117 @@ TEST(RunProcessWin32, ConcurrentRunsEndIndependently) {
     }
 }
 
+// A failure while collecting (memory running out under a flood of output) ends the run as
+// a failure, but only once the tool has finished its work: it is neither killed nor left
+// blocked on a full pipe, whichever stream the failure came from.
+TEST(RunProcessWin32, FailureWhileCollectingLetsTheToolFinish) {
+    struct Collector {
+        ChunkAppender append;
+        const char* first_output;
+        const char* description;
+    };
+    const Collector collectors[] = {
+        {[](std::string&, std::string_view) { throw std::bad_alloc(); }, "out=first",
+         "Out of memory"},
+        {[](std::string&, std::string_view) { throw std::runtime_error("collector broke"); },
+         "err=first", "collector broke"},
+    };
+    for (const Collector& collector : collectors) {
+        const TempDir dir;
+        const fs::path finished = dir.path() / "finished";
+
+        const ProcessFailure failure =
+            failure_of(run_process({SCRIPTED_TOOL, collector.first_output, "outfill=3000000",
+                                    "errfill=2000000", "out=last", "pidfile=" + text_of(finished)},
+                                   20s, collector.append));
+
+        EXPECT_EQ(failure.kind, ProcessFailure::Kind::Other) << collector.first_output;
+        EXPECT_EQ(failure.description, collector.description);
+        EXPECT_TRUE(fs::exists(finished)) << collector.first_output;
+    }
+}
+
+TEST(RunProcessWin32, FailureWhileCollectingKeepsTheTimeLimit) {
+    const TempDir dir;
+    const fs::path child_id = dir.path() / "child.pid";
+    const auto started = Clock::now();
+
+    const ProcessFailure failure = failure_of(
+        run_process({SCRIPTED_TOOL, "pidfile=" + text_of(child_id), "out=x", "sleep=60000"}, 3s,
+                    [](std::string&, std::string_view) { throw std::bad_alloc(); }));
+
+    EXPECT_EQ(failure.kind, ProcessFailure::Kind::TimedOut);
+    EXPECT_LT(Clock::now() - started, 20s);
+    EXPECT_FALSE(still_running(process_id_in(child_id)));
+}
+
+// How this test program, started again, plays a program that quits while a tool runs.
+constexpr std::string_view QUIT_WHILE_TOOL_RUNS = "--quit-while-tool-runs";
+
+// Runs the tool named by the rest of the command line until it has written something, so
+// that its pipes are known to be open, then hands them over and quits at once, leaving the
+// run's thread behind.
+[[noreturn]] void quit_while_tool_runs() {
+    int count = 0;
+    LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> tool;
+    for (int k = 2; arguments != nullptr && k < count; ++k) {
+        tool.push_back(utf8_from_wide(arguments[k]));
+    }
+    LocalFree(arguments);
+    static const HANDLE output_arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static std::atomic<bool> run_ended{false};
+    std::thread([tool] {
+        run_process(tool, 60s, [](std::string&, std::string_view) { SetEvent(output_arrived); });
+        run_ended = true;
+        SetEvent(output_arrived);
+    }).detach();
+    WaitForSingleObject(output_arrived, INFINITE);
+    if (run_ended) {
+        ExitProcess(2);
+    }
+    ExitProcess(hand_over_running_output() ? 3 : 0);
+}
+
+bool ended_within(DWORD id, DWORD milliseconds) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) {
+        return true;
+    }
+    const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// A program that quits while a tool runs leaves the tool to finish its work: its writes
+// neither fail (which ends a Python tool midway) nor block on pipes nobody reads.
+TEST(HandOverRunningOutput, ToolFinishesAfterTheProgramQuits) {
+    for (const char* mode : {"strict", "lenient"}) {
+        const TempDir dir;
+        const fs::path tool_id = dir.path() / "tool.pid";
+        const fs::path result = dir.path() / "result";
+
+        const ProcessOutput quitting =
+            output_of(run_process({text_of(test_program()), std::string(QUIT_WHILE_TOOL_RUNS),
+                                   CHATTY_TOOL, mode, text_of(tool_id), text_of(result)},
+                                  60s));
+
+        EXPECT_EQ(quitting.exit_status, 0) << mode;
+        EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000)) << mode;
+        EXPECT_TRUE(fs::exists(result)) << mode;
+    }
+}
+
 } // namespace
 } // namespace brenvik
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = brenvik::run_as_output_drainer()) {
+        return *status;
+    }
+    if (argc > 1 && argv[1] == brenvik::QUIT_WHILE_TOOL_RUNS) {
+        brenvik::quit_while_tool_runs();
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
