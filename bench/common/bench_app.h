@@ -3,8 +3,8 @@
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
 
+#include <QMainWindow>
 #include <QStringList>
-#include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +36,7 @@ public:
     BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env);
     ~BenchWindow();
 
-    QWidget root;
+    QMainWindow root;
     AnsweringDialogs dialogs;
     std::unique_ptr<BrenvikApp> app;
 

@@ -1,12 +1,16 @@
-// The stand-in tool of the log benchmark: prints COUNT lines to standard output, closes it
-// and writes the steady-clock time in nanoseconds to STAMP_FILE as its last act, so that
-// the benchmark can time from the tool's end. Usage: print_lines COUNT STAMP_FILE
+// The stand-in tool of the log benchmark: prints to standard output, closes it and writes
+// the steady-clock time in nanoseconds to STAMP_FILE as its last act, so that the benchmark
+// can time from the tool's end. It prints either COUNT lines, or one line of LENGTH
+// characters with a blank as every BLANK_EVERY-th (none when 0):
+//   print_lines STAMP_FILE lines COUNT
+//   print_lines STAMP_FILE line LENGTH BLANK_EVERY
 
 #include "tool_lines.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -29,33 +33,50 @@ bool write_all(const std::string& bytes) {
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s COUNT STAMP_FILE\n", argv[0]);
-        return 2;
-    }
-    const std::size_t count = std::strtoull(argv[1], nullptr, 10);
+bool print_many_lines(std::size_t count) {
     std::string chunk;
     for (std::size_t index = 0; index < count; ++index) {
         chunk += brenvik::bench::tool_line(index);
         chunk += '\n';
         if (chunk.size() >= (1U << 20)) {
             if (!write_all(chunk)) {
-                return 1;
+                return false;
             }
             chunk.clear();
         }
     }
-    if (!write_all(chunk)) {
+    return write_all(chunk);
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s STAMP_FILE lines COUNT\n"
+                 "       %s STAMP_FILE line LENGTH BLANK_EVERY\n",
+                 program, program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool printed = false;
+    if (argc == 4 && std::strcmp(argv[2], "lines") == 0) {
+        printed = print_many_lines(std::strtoull(argv[3], nullptr, 10));
+    } else if (argc == 5 && std::strcmp(argv[2], "line") == 0) {
+        printed = write_all(brenvik::bench::dotted_line(std::strtoull(argv[3], nullptr, 10),
+                                                        std::strtoull(argv[4], nullptr, 10)) +
+                            '\n');
+    } else {
+        return usage(argv[0]);
+    }
+    if (!printed) {
         return 1;
     }
     ::close(STDOUT_FILENO);
 
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::FILE* stamp = std::fopen(argv[2], "w");
+    std::FILE* stamp = std::fopen(argv[1], "w");
     if (stamp == nullptr) {
         return 1;
     }

@@ -22,4 +22,15 @@ inline std::string tool_line(std::size_t index) {
     return line;
 }
 
+// One line of `length` characters as a progress bar prints it: dots, with a blank as every
+// `blank_every`th character, or none when it is 0. The last character stays a dot, since
+// the window drops the blanks that end a tool's output.
+inline std::string dotted_line(std::size_t length, std::size_t blank_every) {
+    std::string line(length, '.');
+    for (std::size_t k = blank_every; blank_every > 0 && k < length; k += blank_every) {
+        line[k - 1] = ' ';
+    }
+    return line;
+}
+
 } // namespace brenvik::bench
