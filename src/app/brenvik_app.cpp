@@ -78,7 +78,6 @@ QGroupBox* labelled_frame(const QString& caption, int padding) {
     return frame;
 }
 
-
 } // namespace
 
 BrenvikApp::BrenvikApp(QWidget* root_window, Dialogs& dialogs, AppEnvironment environment)
@@ -130,9 +129,8 @@ void BrenvikApp::_build_ui() {
     const QSize minimum = window.minimumSize();
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     auto* body = new QWidget;
-    body->setMinimumSize(
-        minimum.width(),
-        std::max(0, minimum.height() - menu_bar->heightForWidth(minimum.width())));
+    body->setMinimumSize(minimum.width(),
+                         std::max(0, minimum.height() - menu_bar->heightForWidth(minimum.width())));
     auto* regions = new RegionStack;
     regions->setContentsMargins(0, 0, 0, 0);
     body->setLayout(regions);

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <numeric>
 
 namespace brenvik {
@@ -32,12 +33,21 @@ FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
             [this](int column, int, int new_width) { keep_minimum(column, new_width); });
 }
 
+// The height of a row as the style lays out one line of text in it, which is what the
+// rows get; known before any row exists.
+int FileList::row_height() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+}
+
 QSize FileList::sizeHint() const {
     const int frame = 2 * frameWidth();
-    const int row_height = fontMetrics().height() + 6;
     const int natural_width = std::accumulate(NATURAL_WIDTHS.begin(), NATURAL_WIDTHS.end(), 0);
     return {natural_width + frame + verticalScrollBar()->sizeHint().width(),
-            header()->sizeHint().height() + NATURAL_ROWS * row_height + frame};
+            header()->sizeHint().height() + NATURAL_ROWS * row_height() + frame};
 }
 
 void FileList::resizeEvent(QResizeEvent* event) {

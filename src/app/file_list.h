@@ -29,6 +29,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    int row_height() const;
     void share_width();
     void keep_minimum(int column, int new_width);
 

@@ -208,4 +208,8 @@ QSize LogView::sizeHint() const {
             metrics.lineSpacing() * NATURAL_LINES + margins + frame};
 }
 
+QSize LogView::minimumSizeHint() const {
+    return QPlainTextEdit::minimumSizeHint().boundedTo(sizeHint());
+}
+
 } // namespace brenvik

@@ -28,6 +28,9 @@ public:
     QStringList lines() const;
 
     QSize sizeHint() const override;
+    // Never above the natural size: the scroll area's own minimum would make the log taller
+    // than its four lines.
+    QSize minimumSizeHint() const override;
 
 protected:
     // Copies the selected text as shown, with a line feed only where a line of the log ends.

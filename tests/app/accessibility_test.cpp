@@ -191,6 +191,38 @@ private slots:
         }
     }
 
+    void the_window_is_announced_as_a_window() {
+        Fixture fixture(ALL_TOOLS);
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.harness->root));
+        QAccessibleInterface* window =
+            QAccessible::queryAccessibleInterface(&fixture.harness->root);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name),
+                 QStringLiteral("Brenvik Compression Tool v0.2.0"));
+    }
+
+    void file_quit_reads_as_quit_with_its_key() {
+        Fixture fixture(ALL_TOOLS);
+        std::vector<QAccessibleInterface*> nodes;
+        walk(QAccessible::queryAccessibleInterface(&fixture.harness->root), nodes);
+        std::vector<QAccessibleInterface*> quit_entries;
+        for (QAccessibleInterface* node : nodes) {
+            if (node->role() == QAccessible::MenuItem &&
+                node->text(QAccessible::Name).startsWith(QStringLiteral("Quit"))) {
+                quit_entries.push_back(node);
+            }
+        }
+        QCOMPARE(quit_entries.size(), 1u);
+        QAccessibleInterface* quit = quit_entries.front();
+        QCOMPARE(quit->text(QAccessible::Name), QStringLiteral("Quit"));
+        // Qt's menu entries give no key bindings through their action interface; the AT-SPI
+        // bridge hands out the accelerator as the key binding of the entry's action instead.
+        QVERIFY(quit->actionInterface() != nullptr);
+        QCOMPARE(quit->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        QCOMPARE(quit->text(QAccessible::Accelerator), QStringLiteral("Ctrl+Q"));
+    }
+
     void labels_describe_what_they_show() {
         Fixture fixture(ALL_TOOLS);
         BrenvikApp& app = fixture.app();

@@ -8,18 +8,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionMenuItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace brenvik;
 
@@ -45,6 +52,71 @@ QMenu* top_menu(BrenvikApp& app, const QString& title) {
 int top_of(QWidget* widget, QWidget* root) {
     return widget->mapTo(root, QPoint(0, 0)).y();
 }
+
+// Every control the focus can rest on, in tab order.
+const std::vector<std::pair<const char*, QWidget* (*)(BrenvikApp&)>> FOCUS_POSITIONS = {
+    {"the directory entry", [](BrenvikApp& app) -> QWidget* { return app.dir_entry; }},
+    {"Browse...", [](BrenvikApp& app) -> QWidget* { return app.browse_btn; }},
+    {"Refresh", [](BrenvikApp& app) -> QWidget* { return app.refresh_btn; }},
+    {"the file list", [](BrenvikApp& app) -> QWidget* { return app.file_tree; }},
+    {"CHD", [](BrenvikApp& app) -> QWidget* { return app.fmt_buttons.at("chd"); }},
+    {"ZSO", [](BrenvikApp& app) -> QWidget* { return app.fmt_buttons.at("zso"); }},
+    {"CSO", [](BrenvikApp& app) -> QWidget* { return app.fmt_buttons.at("cso"); }},
+    {"ziso", [](BrenvikApp& app) -> QWidget* { return app.engine_buttons.at("ziso"); }},
+    {"maxcso", [](BrenvikApp& app) -> QWidget* { return app.engine_buttons.at("maxcso"); }},
+    {"the check box", [](BrenvikApp& app) -> QWidget* { return app.use_source_name_check; }},
+    {"Compress", [](BrenvikApp& app) -> QWidget* { return app.compress_btn; }},
+    {"BIN2ISO", [](BrenvikApp& app) -> QWidget* { return app.bin2iso_btn; }},
+    {"the Quit button", [](BrenvikApp& app) -> QWidget* { return app.quit_btn; }},
+    {"the log", [](BrenvikApp& app) -> QWidget* { return app.log_text; }},
+};
+
+// Stand-in tools for every option, so that every control is enabled.
+void add_every_tool(StandInTools& tools) {
+    for (const char* name : {"chdman", "ziso", "maxcso", "bin2iso"}) {
+        tools.add(QString::fromUtf8(name));
+    }
+}
+
+// The application font at `pixels` for the lifetime of this object; 0 keeps the default.
+class FontScope {
+public:
+    explicit FontScope(int pixels) : saved_(QApplication::font()) {
+        if (pixels > 0) {
+            QFont font = saved_;
+            font.setPixelSize(pixels);
+            QApplication::setFont(font);
+        }
+    }
+    ~FontScope() { QApplication::setFont(saved_); }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    QFont saved_;
+};
+
+// The regions that keep their natural height whatever the window's minimum size.
+QList<QWidget*> fixed_height_widgets(BrenvikApp& app) {
+    return {app.menu_bar,     app.dir_entry,
+            app.file_label,   app.fmt_buttons.at("chd")->parentWidget(),
+            app.compress_btn, app.status_bar};
+}
+
+// Records the text of every menu entry a menu draws, accelerator included.
+class MenuTextRecorder final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item != nullptr) {
+            drawn << item->text;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    mutable QStringList drawn;
+};
 
 } // namespace
 
@@ -108,19 +180,110 @@ private slots:
     }
 
     void window_follows_its_contents_but_not_below_the_minimum() {
+        QTemporaryDir dir;
+        const QString long_name = QString(120, QLatin1Char('W')) + QStringLiteral(".iso");
+        QFile image(dir.filePath(long_name));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.close();
         StandInTools tools;
         AppHarness harness(tools);
+        BrenvikApp& app = *harness.app;
+        app.dir_var.set(dir.path());
+        app._populate_file_list();
         harness.root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&harness.root));
         const QSize start = harness.root.size();
+        QVERIFY(start.width() >= 650 && start.height() >= 420);
 
-        harness.app->file_label_var.set(QStringLiteral("File: ") + QString(300, QLatin1Char('W')));
+        app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+        QCOMPARE(app.file_label->text(), QStringLiteral("File: ") + long_name);
         QTRY_VERIFY(harness.root.width() > start.width());
-        QVERIFY(harness.app->file_label->width() >= harness.app->file_label->sizeHint().width());
+        QVERIFY(app.file_label->width() >= app.file_label->sizeHint().width());
+        QCOMPARE(harness.root.minimumSize(), harness.root.maximumSize());
 
-        harness.app->file_label_var.set(QStringLiteral("File: Not Set"));
+        app._on_refresh();
+        QCOMPARE(app.file_label->text(), QStringLiteral("File: Not Set"));
         QTRY_COMPARE(harness.root.size(), start);
-        QVERIFY(harness.root.width() >= 650 && harness.root.height() >= 420);
+        QCOMPARE(harness.root.minimumSize(), harness.root.maximumSize());
+    }
+
+    void list_and_log_at_the_natural_size_data() {
+        QTest::addColumn<int>("font_pixels");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("10 px font") << 10;
+        QTest::newRow("24 px font") << 24;
+    }
+    void list_and_log_at_the_natural_size() {
+        QFETCH(int, font_pixels);
+        FontScope font(font_pixels);
+        StandInTools tools;
+        AppHarness harness(tools, QSize(0, 0));
+        BrenvikApp& app = *harness.app;
+        app.file_tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"a.iso", "1.0 KB", "ISO"}));
+        harness.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.root));
+
+        // Six whole rows below the headings, and no part of a seventh.
+        const int row = app.file_tree->visualItemRect(app.file_tree->topLevelItem(0)).height();
+        QCOMPARE(app.file_tree->sizeHintForRow(0), row);
+        QCOMPARE(app.file_tree->viewport()->height(), 6 * row);
+        // Four lines between the document's margins.
+        const int line = QFontMetrics(app.log_text->font()).lineSpacing();
+        const int margin = static_cast<int>(app.log_text->document()->documentMargin());
+        QCOMPARE(app.log_text->viewport()->height(), 4 * line + 2 * margin);
+    }
+
+    void size_beyond_the_natural_size_goes_to_the_list_and_the_log_data() {
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("650x420, wider than the natural width") << AppHarness::MAIN_MINIMUM;
+        QTest::newRow("taller than the natural height") << QSize(650, 800);
+        QTest::newRow("wider and taller") << QSize(900, 700);
+    }
+    void size_beyond_the_natural_size_goes_to_the_list_and_the_log() {
+        QFETCH(QSize, minimum);
+        StandInTools tools;
+        AppHarness natural(tools, QSize(0, 0));
+        AppHarness sized(tools, minimum);
+        for (AppHarness* harness : {&natural, &sized}) {
+            harness->root.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&harness->root));
+        }
+        QCOMPARE(sized.root.size(), natural.root.size().expandedTo(minimum));
+        const QSize extra = sized.root.size() - natural.root.size();
+        QVERIFY2(extra.width() > 0, "the minimum must be wider than the natural width");
+        BrenvikApp& before = *natural.app;
+        BrenvikApp& after = *sized.app;
+
+        // The extra height is shared equally by the list and the log; nothing else grows.
+        const int list_growth = after.file_tree->height() - before.file_tree->height();
+        const int log_growth = after.log_text->height() - before.log_text->height();
+        QCOMPARE(list_growth + log_growth, extra.height());
+        QVERIFY2(std::abs(list_growth - log_growth) <= 1,
+                 qPrintable(QStringLiteral("list %1, log %2").arg(list_growth).arg(log_growth)));
+        const QList<QWidget*> fixed_before = fixed_height_widgets(before);
+        const QList<QWidget*> fixed_after = fixed_height_widgets(after);
+        for (qsizetype i = 0; i < fixed_before.size(); ++i) {
+            QCOMPARE(fixed_after[i]->height(), fixed_before[i]->height());
+        }
+
+        // The extra width goes to everything that fills the width; the status line spans it
+        // and the buttons keep to their edges.
+        auto filling = [](BrenvikApp& app) {
+            return QList<QWidget*>{app.dir_entry, app.file_tree, app.file_label, app.log_text};
+        };
+        const QList<QWidget*> filling_before = filling(before);
+        const QList<QWidget*> filling_after = filling(after);
+        for (qsizetype i = 0; i < filling_before.size(); ++i) {
+            QCOMPARE(filling_after[i]->width() - filling_before[i]->width(), extra.width());
+        }
+        QCOMPARE(after.status_bar->width(), sized.root.width());
+        auto gap_to_the_right = [](QWidget* widget, QWidget* root) {
+            return root->width() - widget->mapTo(root, QPoint(widget->width(), 0)).x();
+        };
+        QCOMPARE(gap_to_the_right(after.quit_btn, &sized.root),
+                 gap_to_the_right(before.quit_btn, &natural.root));
+        QCOMPARE(after.bin2iso_btn->mapTo(&sized.root, QPoint(0, 0)).x(),
+                 before.bin2iso_btn->mapTo(&natural.root, QPoint(0, 0)).x());
     }
 
     void menus() {
@@ -131,39 +294,69 @@ private slots:
             titles << action->text();
         }
         QCOMPARE(titles, (QStringList{"File", "Help"}));
-        QCOMPARE(menu_entries(top_menu(*harness.app, "File")), QStringList{"Quit\tCtrl+Q"});
+        QCOMPARE(menu_entries(top_menu(*harness.app, "File")), QStringList{"Quit"});
+        QAction* quit = top_menu(*harness.app, "File")->actions().front();
+        QCOMPARE(quit->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)});
+        QCOMPARE(quit->shortcutContext(), Qt::ApplicationShortcut);
         QCOMPARE(menu_entries(top_menu(*harness.app, "Help")),
                  (QStringList{"Credits", "Changelog", "---", "About"}));
         QVERIFY(!top_menu(*harness.app, "File")->isTearOffEnabled());
         QVERIFY(!top_menu(*harness.app, "Help")->isTearOffEnabled());
     }
 
-    void every_quit_path_closes_the_window_data() {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("Quit button") << "button";
-        QTest::newRow("File, Quit") << "menu";
-        QTest::newRow("Ctrl+q in the directory entry") << "key-entry";
-        QTest::newRow("Ctrl+q on the log") << "key-log";
-        QTest::newRow("window manager close") << "close";
-    }
-    void every_quit_path_closes_the_window() {
-        QFETCH(QString, path);
+    void the_menu_shows_the_key_beside_quit() {
+        MenuTextRecorder recorder;
         StandInTools tools;
         AppHarness harness(tools);
         harness.root.show();
         QVERIFY(QTest::qWaitForWindowActive(&harness.root));
+        QMenu* file_menu = top_menu(*harness.app, "File");
+        file_menu->setStyle(&recorder);
+        harness.app->menu_bar->setActiveAction(file_menu->menuAction());
+        QTRY_VERIFY(file_menu->isVisible());
+        file_menu->grab();
+        QCOMPARE(recorder.drawn.value(0), QStringLiteral("Quit\tCtrl+Q"));
+        file_menu->hide();
+    }
+
+    void every_quit_path_closes_the_window_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("Quit button") << "button" << -1;
+        QTest::newRow("File, Quit") << "menu" << -1;
+        QTest::newRow("window manager close") << "close" << -1;
+        for (std::size_t i = 0; i < FOCUS_POSITIONS.size(); ++i) {
+            QTest::addRow("Ctrl+Q on %s", FOCUS_POSITIONS[i].first) << "key" << static_cast<int>(i);
+        }
+        QTest::newRow("Ctrl+Q with the Help menu open") << "key" << -1;
+    }
+    void every_quit_path_closes_the_window() {
+        QFETCH(QString, path);
+        QFETCH(int, focus);
+        StandInTools tools;
+        add_every_tool(tools);
+        AppHarness harness(tools);
+        harness.root.show();
+        QVERIFY(QTest::qWaitForWindowActive(&harness.root));
         BrenvikApp& app = *harness.app;
+        if (focus >= 0) {
+            QWidget* target = FOCUS_POSITIONS[static_cast<std::size_t>(focus)].second(app);
+            target->setFocus();
+            QCOMPARE(QApplication::focusWidget(), target);
+        } else if (path == "key") {
+            QMenu* help_menu = top_menu(app, "Help");
+            app.menu_bar->setActiveAction(help_menu->menuAction());
+            QTRY_COMPARE(QApplication::activePopupWidget(), help_menu);
+        }
         QTimer::singleShot(0, &harness.root, [&] {
             if (path == "button") {
                 QTest::mouseClick(app.quit_btn, Qt::LeftButton);
             } else if (path == "menu") {
                 top_menu(app, "File")->actions().front()->trigger();
-            } else if (path == "key-entry") {
-                app.dir_entry->setFocus();
-                QTest::keyClick(app.dir_entry, Qt::Key_Q, Qt::ControlModifier);
-            } else if (path == "key-log") {
-                app.log_text->setFocus();
-                QTest::keyClick(app.log_text, Qt::Key_Q, Qt::ControlModifier);
+            } else if (path == "key") {
+                QWidget* popup = QApplication::activePopupWidget();
+                QTest::keyClick(popup != nullptr ? popup : QApplication::focusWidget(), Qt::Key_Q,
+                                Qt::ControlModifier);
             } else {
                 harness.root.close();
             }
@@ -179,12 +372,17 @@ private slots:
 
     void ctrl_shift_q_is_not_bound() {
         StandInTools tools;
+        add_every_tool(tools);
         AppHarness harness(tools);
         harness.root.show();
         QVERIFY(QTest::qWaitForWindowActive(&harness.root));
-        harness.app->dir_entry->setFocus();
-        QTest::keyClick(harness.app->dir_entry, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(harness.root.isVisible());
+        for (const auto& [name, position] : FOCUS_POSITIONS) {
+            QWidget* target = position(*harness.app);
+            target->setFocus();
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY2(harness.root.isVisible(), name);
+        }
     }
 
     void help_boxes_data() {

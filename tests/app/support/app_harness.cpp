@@ -37,13 +37,16 @@ DiscoveryContext StandInTools::context() const {
 }
 
 AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit,
-                       ProcessRunner runner) {
-    root.setMinimumSize(650, 420);
+                       ProcessRunner runner, QSize minimum) {
+    root.setMinimumSize(minimum);
     OutputEncoding encoding;
     encoding.codeset = "UTF-8";
     app = std::make_unique<BrenvikApp>(
         &root, dialogs, AppEnvironment{tools.context(), encoding, time_limit, std::move(runner)});
 }
+
+AppHarness::AppHarness(const StandInTools& tools, QSize minimum)
+    : AppHarness(tools, std::chrono::seconds(60), run_tool_process, minimum) {}
 
 AppHarness::~AppHarness() = default;
 

@@ -33,12 +33,16 @@ private:
     std::optional<std::string> path_env_;
 };
 
-// The window with scripted boxes, built the way main builds it.
+// The window with scripted boxes, built the way main builds it: by default with the
+// minimum size main gives it.
 class AppHarness {
 public:
+    static constexpr QSize MAIN_MINIMUM{650, 420};
+
     explicit AppHarness(const StandInTools& tools,
                         std::chrono::milliseconds time_limit = std::chrono::seconds(60),
-                        ProcessRunner runner = run_tool_process);
+                        ProcessRunner runner = run_tool_process, QSize minimum = MAIN_MINIMUM);
+    AppHarness(const StandInTools& tools, QSize minimum);
     ~AppHarness();
 
     QMainWindow root;
