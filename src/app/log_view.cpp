@@ -199,13 +199,15 @@ QString LogView::text_between(int from, int to) const {
     return text;
 }
 
+// One pixel more than the lines and margins: scrolled to the end, QPlainTextEdit counts a
+// line as fitting only when it ends above the last pixel row, and would show three lines.
 QSize LogView::sizeHint() const {
     const QFontMetrics metrics(font());
     const int frame = 2 * frameWidth();
     const int margins = 2 * static_cast<int>(document()->documentMargin());
     return {metrics.averageCharWidth() * NATURAL_COLUMNS + margins + frame +
                 verticalScrollBar()->sizeHint().width(),
-            metrics.lineSpacing() * NATURAL_LINES + margins + frame};
+            metrics.lineSpacing() * NATURAL_LINES + margins + frame + 1};
 }
 
 QSize LogView::minimumSizeHint() const {

@@ -227,10 +227,19 @@ private slots:
         const int row = app.file_tree->visualItemRect(app.file_tree->topLevelItem(0)).height();
         QCOMPARE(app.file_tree->sizeHintForRow(0), row);
         QCOMPARE(app.file_tree->viewport()->height(), 6 * row);
-        // Four lines between the document's margins.
+        // Four lines between the document's margins (and the one pixel row below them that
+        // QPlainTextEdit wants before it counts the fourth line as shown).
         const int line = QFontMetrics(app.log_text->font()).lineSpacing();
         const int margin = static_cast<int>(app.log_text->document()->documentMargin());
-        QCOMPARE(app.log_text->viewport()->height(), 4 * line + 2 * margin);
+        QCOMPARE(app.log_text->viewport()->height(), 4 * line + 2 * margin + 1);
+        // Scrolled to the end, the last four lines show.
+        QStringList lines;
+        for (int k = 0; k < 10; ++k) {
+            lines << QStringLiteral("line %1").arg(k);
+        }
+        app.log_text->append_lines(lines);
+        const int shown_first = app.log_text->cursorForPosition(QPoint(0, margin)).blockNumber();
+        QCOMPARE(app.log_text->document()->blockCount() - shown_first, 4);
     }
 
     void size_beyond_the_natural_size_goes_to_the_list_and_the_log_data() {
