@@ -1,4 +1,5 @@
 #include "tools/process_runner.h"
+#include "tools/running_output.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +9,6 @@
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
-#include <initializer_list>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -62,42 +61,7 @@ struct Pipe {
     FileDescriptor write_end;
 };
 
-// The reading ends of every running tool's pipes, for hand_over_running_output. A run
-// registers its ends before it starts the child and takes them out before it closes them,
-// under the same lock that the hand-over holds while it forks, so the drainer only ever
-// gets open ends of running tools.
-struct RunningOutput {
-    std::mutex mutex;
-    std::vector<int> ends;
-};
-
-// Never destroyed: detached workers may still take their ends out while the program exits.
-RunningOutput& running_output() {
-    static auto* const registry = new RunningOutput;
-    return *registry;
-}
-
-class RunningOutputRegistration {
-public:
-    // Throws std::bad_alloc before anything was started.
-    explicit RunningOutputRegistration(std::initializer_list<int> ends) : ends_(ends) {
-        RunningOutput& running = running_output();
-        std::lock_guard lock(running.mutex);
-        running.ends.insert(running.ends.end(), ends_.begin(), ends_.end());
-    }
-    RunningOutputRegistration(const RunningOutputRegistration&) = delete;
-    RunningOutputRegistration& operator=(const RunningOutputRegistration&) = delete;
-    ~RunningOutputRegistration() {
-        RunningOutput& running = running_output();
-        std::lock_guard lock(running.mutex);
-        for (const int end : ends_) {
-            std::erase(running.ends, end);
-        }
-    }
-
-private:
-    std::vector<int> ends_;
-};
+using RunningOutputRegistration = RunningOutput<int>::Registration;
 
 // Closes every descriptor of the calling process except the sorted `kept` ones. Runs in a
 // forked child of a threaded program, so only async-signal-safe calls.
@@ -399,29 +363,31 @@ std::optional<std::string> hand_over_running_output() {
         getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
             ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX))
             : 1 << 20;
-    RunningOutput& running = running_output();
-    std::lock_guard lock(running.mutex);
-    if (running.ends.empty()) {
-        return std::nullopt;
-    }
-    std::vector<int> kept = running.ends;
-    std::sort(kept.begin(), kept.end());
-    std::vector<pollfd> watched;
-    for (const int end : kept) {
-        watched.push_back({end, POLLIN, 0});
-    }
-    // A fork rather than a program of our own: the child needs nothing but these
-    // descriptors, poll and read, and no path to a binary that may have moved. It keeps
-    // nothing else open, so no pipe of a run being started right now stays open for ever.
-    const pid_t drainer = fork();
-    if (drainer == 0) {
-        close_all_but(kept, descriptor_limit);
-        drain_and_exit(watched);
-    }
-    if (drainer < 0) {
-        return std::generic_category().message(errno);
-    }
-    return std::nullopt;
+    return RunningOutput<int>::instance().with_ends(
+        [descriptor_limit](const std::vector<int>& ends) -> std::optional<std::string> {
+            if (ends.empty()) {
+                return std::nullopt;
+            }
+            std::vector<int> kept = ends;
+            std::sort(kept.begin(), kept.end());
+            std::vector<pollfd> watched;
+            for (const int end : kept) {
+                watched.push_back({end, POLLIN, 0});
+            }
+            // A fork rather than a program of our own: the child needs nothing but these
+            // descriptors, poll and read, and no path to a binary that may have moved. It
+            // keeps nothing else open, so no pipe of a run being started right now stays open
+            // for ever.
+            const pid_t drainer = fork();
+            if (drainer == 0) {
+                close_all_but(kept, descriptor_limit);
+                drain_and_exit(watched);
+            }
+            if (drainer < 0) {
+                return std::generic_category().message(errno);
+            }
+            return std::nullopt;
+        });
 }
 
 } // namespace brenvik

@@ -1,13 +1,12 @@
 #include "tools/process_runner.h"
+#include "tools/running_output.h"
 #include "tools/wide_text.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,42 +204,7 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-// The reading ends of every running tool's pipes, for hand_over_running_output. A run
-// registers its ends before it starts the child and takes them out before it closes them,
-// under the same lock that the hand-over holds while it copies them, so the drainer only
-// ever gets ends of running tools.
-struct RunningOutput {
-    std::mutex mutex;
-    std::vector<HANDLE> ends;
-};
-
-// Never destroyed: detached workers may still take their ends out while the program exits.
-RunningOutput& running_output() {
-    static auto* const registry = new RunningOutput;
-    return *registry;
-}
-
-class RunningOutputRegistration {
-public:
-    // Throws std::bad_alloc before anything was started.
-    explicit RunningOutputRegistration(std::initializer_list<HANDLE> ends) : ends_(ends) {
-        RunningOutput& running = running_output();
-        std::lock_guard lock(running.mutex);
-        running.ends.insert(running.ends.end(), ends_.begin(), ends_.end());
-    }
-    RunningOutputRegistration(const RunningOutputRegistration&) = delete;
-    RunningOutputRegistration& operator=(const RunningOutputRegistration&) = delete;
-    ~RunningOutputRegistration() {
-        RunningOutput& running = running_output();
-        std::lock_guard lock(running.mutex);
-        for (const HANDLE end : ends_) {
-            std::erase(running.ends, end);
-        }
-    }
-
-private:
-    std::vector<HANDLE> ends_;
-};
+using RunningOutputRegistration = RunningOutput<HANDLE>::Registration;
 
 // One captured stream, read with overlapped I/O so that a single loop can wait for both
 // streams, the child's exit and the time limit at once. Everything it needs is allocated
@@ -582,18 +546,21 @@ void prepare_process_for_tools() {}
 
 std::optional<std::string> hand_over_running_output() {
     std::vector<Handle> copies;
-    {
-        RunningOutput& running = running_output();
-        std::lock_guard lock(running.mutex);
-        copies.reserve(running.ends.size());
-        for (const HANDLE end : running.ends) {
-            HANDLE copy = nullptr;
-            if (!DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &copy, 0, TRUE,
-                                 DUPLICATE_SAME_ACCESS)) {
-                return system_message(GetLastError());
+    const DWORD copy_error =
+        RunningOutput<HANDLE>::instance().with_ends([&copies](const std::vector<HANDLE>& ends) {
+            copies.reserve(ends.size());
+            for (const HANDLE end : ends) {
+                HANDLE copy = nullptr;
+                if (!DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &copy, 0, TRUE,
+                                     DUPLICATE_SAME_ACCESS)) {
+                    return GetLastError();
+                }
+                copies.emplace_back(copy);
             }
-            copies.emplace_back(copy);
-        }
+            return DWORD{ERROR_SUCCESS};
+        });
+    if (copy_error != ERROR_SUCCESS) {
+        return system_message(copy_error);
     }
     if (copies.empty()) {
         return std::nullopt;
