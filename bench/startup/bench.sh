@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up to the first shown window: the real program against a bare Qt window, both on
-# one Xvfb display started here. Usage: bench.sh BUILD_DIR
+# Start-up to the first frame of the window: the real program against a bare Qt main window
+# that shows a line of text, both on one Xvfb display started here. Usage: bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 

@@ -1,9 +1,9 @@
 // Starts a program and its baseline in turn on the X display and measures, for each, the
 // time from the start until its window is shown: the window with the expected title is
-// mapped and the program has answered two _NET_WM_PING messages sent one after the other.
-// Qt answers a ping from its event loop, so the second answer comes only after the loop
-// has handled the expose of the new window and painted it; anything the program does
-// before it first returns to its event loop is included.
+// mapped, the program has drawn into it (as the X server's DAMAGE extension reports), and it
+// has then answered a _NET_WM_PING, which Qt answers from its event loop. Everything the
+// program does before its first frame is included. Pings alone do not mark the first frame:
+// Qt can answer two pings in one pass over its X events and paint only after them.
 
 #include "bench_support.h"
 
@@ -14,21 +14,69 @@
 #include <cstring>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 using namespace brenvik::bench;
 
 namespace {
 
 constexpr int DEFAULT_ROUNDS = 7;
-constexpr double TARGET_RATIO = 1.3;
+constexpr double TARGET_RATIO = 1.15;
 constexpr auto START_LIMIT = std::chrono::seconds(30);
+
+// The DAMAGE extension, spoken directly so that the benchmark needs no library beyond
+// libxcb: the version query every client must send first, and a damage object that
+// reports once when a window is first drawn into.
+xcb_extension_t damage_extension = {"DAMAGE", 0};
+constexpr uint8_t DAMAGE_QUERY_VERSION = 0;
+constexpr uint8_t DAMAGE_CREATE = 1;
+constexpr uint8_t DAMAGE_REPORT_NON_EMPTY = 3;
+
+struct DamageQueryVersionRequest {
+    uint8_t major_opcode;
+    uint8_t minor_opcode;
+    uint16_t length;
+    uint32_t client_major_version;
+    uint32_t client_minor_version;
+};
+
+struct DamageCreateRequest {
+    uint8_t major_opcode;
+    uint8_t minor_opcode;
+    uint16_t length;
+    uint32_t damage;
+    uint32_t drawable;
+    uint8_t level;
+    uint8_t pad[3];
+};
+
+struct DamageNotifyEvent {
+    uint8_t response_type;
+    uint8_t level;
+    uint16_t sequence;
+    uint32_t drawable;
+};
+
+template <typename Request>
+unsigned int send_damage_request(xcb_connection_t* connection, Request& request, uint8_t opcode,
+                                 bool has_reply) {
+    const xcb_protocol_request_t protocol{2, &damage_extension, opcode,
+                                          static_cast<uint8_t>(has_reply ? 0 : 1)};
+    iovec parts[4]{};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof(request);
+    parts[3].iov_len = -sizeof(request) & 3;
+    return xcb_send_request(connection, has_reply ? XCB_REQUEST_CHECKED : 0, parts + 2, &protocol);
+}
 
 struct Launch {
     double mapped_ms = 0.0;
@@ -80,7 +128,7 @@ public:
         net_wm_name_ = atom("_NET_WM_NAME");
         wm_protocols_ = atom("WM_PROTOCOLS");
         net_wm_ping_ = atom("_NET_WM_PING");
-        return true;
+        return open_damage();
     }
 
     ~Display() {
@@ -111,8 +159,11 @@ public:
 private:
     std::optional<Launch> watch(std::string_view title, Clock::time_point start) {
         const Clock::time_point deadline = start + START_LIMIT;
+        // Every new top-level window is watched for drawing from its creation on, before
+        // its title is known, so that no drawing can come before the watch.
+        std::set<xcb_window_t> drawn;
         xcb_window_t window = XCB_NONE;
-        int pongs = 0;
+        bool pinged = false;
         Launch launch;
         for (;;) {
             xcb_generic_event_t* event = next_event(deadline);
@@ -120,28 +171,34 @@ private:
                 return std::nullopt;
             }
             const auto type = static_cast<uint8_t>(event->response_type & ~0x80);
-            if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
+            if (type == XCB_CREATE_NOTIFY) {
+                const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+                if (created->parent == root_) {
+                    watch_drawing(created->window);
+                }
+            } else if (type == damage_notify_) {
+                drawn.insert(reinterpret_cast<const DamageNotifyEvent*>(event)->drawable);
+            } else if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
                 const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
                 if (map->event == root_ && map->override_redirect == 0 &&
                     title_of(map->window).starts_with(title)) {
                     launch.mapped_ms = milliseconds_between(start, Clock::now());
                     window = map->window;
-                    ping(window);
                 }
-            } else if (type == XCB_CLIENT_MESSAGE && window != XCB_NONE) {
+            } else if (type == XCB_CLIENT_MESSAGE && pinged) {
                 const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
                 if (message->type == wm_protocols_ && message->data.data32[0] == net_wm_ping_ &&
                     message->data.data32[2] == window) {
-                    ++pongs;
-                    if (pongs == 2) {
-                        launch.shown_ms = milliseconds_between(start, Clock::now());
-                        std::free(event);
-                        return launch;
-                    }
-                    ping(window);
+                    launch.shown_ms = milliseconds_between(start, Clock::now());
+                    std::free(event);
+                    return launch;
                 }
             }
             std::free(event);
+            if (window != XCB_NONE && !pinged && drawn.contains(window)) {
+                ping(window);
+                pinged = true;
+            }
         }
     }
 
@@ -202,6 +259,37 @@ private:
         return {};
     }
 
+    bool open_damage() {
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(connection_, &damage_extension);
+        if (extension == nullptr || extension->present == 0) {
+            std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+            return false;
+        }
+        damage_notify_ = extension->first_event;
+        DamageQueryVersionRequest request{0, DAMAGE_QUERY_VERSION, 0, 1, 1};
+        const unsigned int sequence =
+            send_damage_request(connection_, request, DAMAGE_QUERY_VERSION, true);
+        xcb_generic_error_t* error = nullptr;
+        void* reply = xcb_wait_for_reply(connection_, sequence, &error);
+        std::free(reply);
+        if (error != nullptr) {
+            std::free(error);
+            std::fprintf(stderr, "the X server refused the DAMAGE version\n");
+            return false;
+        }
+        return true;
+    }
+
+    // A window that is gone by the time the request arrives only yields an error event,
+    // which the watch ignores; the damage object goes with its window.
+    void watch_drawing(xcb_window_t window) {
+        DamageCreateRequest request{
+            0, DAMAGE_CREATE, 0, xcb_generate_id(connection_), window, DAMAGE_REPORT_NON_EMPTY, {}};
+        send_damage_request(connection_, request, DAMAGE_CREATE, false);
+        xcb_flush(connection_);
+    }
+
     xcb_atom_t atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection_,
@@ -220,6 +308,7 @@ private:
     xcb_atom_t net_wm_name_ = XCB_NONE;
     xcb_atom_t wm_protocols_ = XCB_NONE;
     xcb_atom_t net_wm_ping_ = XCB_NONE;
+    uint8_t damage_notify_ = 0;
 };
 
 struct Subject {
