@@ -15,7 +15,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,28 +36,15 @@ std::string key_bytes(const QString& key) {
     return key.toStdString();
 }
 
-QFont named_font(const QString& family, QFont::StyleHint fallback) {
-    QFont font(family);
-    font.setStyleHint(fallback);
-    return font;
-}
-
-// Windows comes with Segoe UI and Consolas. Elsewhere neither is installed, and asking for
-// them has the font database search every installed font for a substitute (a noticeable
-// part of start-up) before it settles on the platform's own fonts for general and
-// fixed-width text, which are taken there directly.
 QFont ui_font(int points, bool bold) {
-    QFont font = IS_WINDOWS ? named_font(QStringLiteral("Segoe UI"), QFont::SansSerif)
-                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(points);
-    font.setBold(bold);
+    QFont font(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
 QFont log_font() {
-    QFont font = IS_WINDOWS ? named_font(QStringLiteral("Consolas"), QFont::Monospace)
-                            : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(9);
+    QFont font(QStringLiteral("Consolas"), 9);
+    font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
 }
