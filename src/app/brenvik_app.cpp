@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <system_error>
+#include <exception>
 
 namespace brenvik {
 
@@ -64,12 +64,6 @@ QLayout* spaced(QLayout* inner, QMargins spacing) {
     return cell;
 }
 
-// Only a main window is announced to assistive technology as a window; a plain widget is
-// announced as a filler.
-QMainWindow& main_window(QWidget* root) {
-    return dynamic_cast<QMainWindow&>(*root);
-}
-
 QGroupBox* labelled_frame(const QString& caption, int padding) {
     auto* frame = new QGroupBox(caption);
     auto* layout = new QVBoxLayout(frame);
@@ -80,7 +74,7 @@ QGroupBox* labelled_frame(const QString& caption, int padding) {
 
 } // namespace
 
-BrenvikApp::BrenvikApp(QWidget* root_window, Dialogs& dialogs, AppEnvironment environment)
+BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironment environment)
     : root(root_window), dir_var(text_from_utf8(environment.discovery.working_dir)),
       dialogs_(dialogs), environment_(std::move(environment)),
       ui_thread_(std::this_thread::get_id()),
@@ -102,7 +96,7 @@ BrenvikApp::~BrenvikApp() {
 }
 
 void BrenvikApp::_build_menu() {
-    menu_bar = main_window(root).menuBar();
+    menu_bar = root->menuBar();
 
     QMenu* file_menu = menu_bar->addMenu(QStringLiteral("File"));
     QAction* quit_action = file_menu->addAction(QStringLiteral("Quit"));
@@ -125,16 +119,15 @@ void BrenvikApp::_build_menu() {
 void BrenvikApp::_build_ui() {
     // The window follows the natural size of its contents and cannot be resized by the
     // user; the minimum size the window was given still holds, through the body.
-    QMainWindow& window = main_window(root);
-    const QSize minimum = window.minimumSize();
-    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    const QSize minimum = root->minimumSize();
+    root->layout()->setSizeConstraint(QLayout::SetFixedSize);
     auto* body = new QWidget;
     body->setMinimumSize(minimum.width(),
                          std::max(0, minimum.height() - menu_bar->heightForWidth(minimum.width())));
     auto* regions = new RegionStack;
     regions->setContentsMargins(0, 0, 0, 0);
     body->setLayout(regions);
-    window.setCentralWidget(body);
+    root->setCentralWidget(body);
 
     // Region 1: the file browser.
     QGroupBox* top_frame = labelled_frame(QStringLiteral("File Browser"), 8);

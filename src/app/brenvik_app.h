@@ -21,6 +21,7 @@
 #include <thread>
 
 class QLabel;
+class QMainWindow;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
@@ -47,7 +48,8 @@ struct AppEnvironment {
 // run on the UI thread, except _log, which any thread may call.
 class BrenvikApp {
 public:
-    BrenvikApp(QWidget* root, Dialogs& dialogs, AppEnvironment environment);
+    // Only a main window is announced to assistive technology as a window.
+    BrenvikApp(QMainWindow* root, Dialogs& dialogs, AppEnvironment environment);
     ~BrenvikApp();
     BrenvikApp(const BrenvikApp&) = delete;
     BrenvikApp& operator=(const BrenvikApp&) = delete;
@@ -75,7 +77,7 @@ public:
     void _on_bin2iso();
     void _on_command_done();
 
-    QWidget* root;
+    QMainWindow* root;
     ToolTable tools_available;
     // Paths are bytes, exactly as the file system names them.
     std::optional<std::string> selected_file;

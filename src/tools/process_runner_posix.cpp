@@ -63,30 +63,29 @@ struct Pipe {
 
 using RunningOutputRegistration = RunningOutput<int>::Registration;
 
-// Closes every descriptor of the calling process except the sorted `kept` ones. Runs in a
-// forked child of a threaded program, so only async-signal-safe calls.
-void close_all_but(const std::vector<int>& kept, int descriptor_limit) {
-    int next = 0;
-    for (const int end : kept) {
+// Closes the descriptors from `first` to `last`. Runs in a forked child of a threaded
+// program, so only async-signal-safe calls.
+void close_span(int first, int last) {
 #if BRENVIK_HAVE_CLOSE_RANGE
-        if (end > next) {
-            close_range(static_cast<unsigned>(next), static_cast<unsigned>(end - 1), 0);
-        }
+    close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
 #else
-        for (int fd = next; fd < end; ++fd) {
-            close(fd);
-        }
-#endif
-        next = end + 1;
-    }
-#if BRENVIK_HAVE_CLOSE_RANGE
-    static_cast<void>(descriptor_limit);
-    close_range(static_cast<unsigned>(next), ~0U, 0);
-#else
-    for (int fd = next; fd < descriptor_limit; ++fd) {
+    for (int fd = first; fd <= last; ++fd) {
         close(fd);
     }
 #endif
+}
+
+// Closes every descriptor of the calling process except the sorted `kept` ones; without
+// close_range, those below `descriptor_limit`, which is as far as a loop can sensibly go.
+void close_all_but(const std::vector<int>& kept, int descriptor_limit) {
+    int next = 0;
+    for (const int end : kept) {
+        if (end > next) {
+            close_span(next, end - 1);
+        }
+        next = end + 1;
+    }
+    close_span(next, BRENVIK_HAVE_CLOSE_RANGE ? INT_MAX : descriptor_limit - 1);
 }
 
 // The drainer's whole life: read every pipe until all are at their end, then leave.
@@ -173,8 +172,7 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
 #elif defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
     flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
 #else
-#error                                                                                             \
-    "No way to keep inherited descriptors from the tools: need posix_spawn_file_actions_addclosefrom_np or POSIX_SPAWN_CLOEXEC_DEFAULT"
+#error "Needs posix_spawn_file_actions_addclosefrom_np or POSIX_SPAWN_CLOEXEC_DEFAULT"
 #endif
     if (error == 0) {
         error = posix_spawnattr_setflags(&attributes, flags);

@@ -168,21 +168,21 @@ private slots:
         QFile(dir.filePath("game.iso")).open(QIODevice::WriteOnly);
         write_tool(dir.filePath("chdman"), "#!/bin/sh\n"
                                            "i=0\n"
-                                           "while [ $i -lt 40 ]; do\n"
+                                           "while [ $i -lt 100 ]; do\n"
                                            "  echo \"out $i\"; echo \"err $i\" >&2\n"
                                            "  sleep 0.04; i=$((i+1))\n"
                                            "done\n"
                                            "echo done > chd-finished\n");
         write_tool(dir.filePath("bin2iso"), "#!/usr/bin/env python3\n"
                                             "import sys, time\n"
-                                            "for i in range(40):\n"
+                                            "for i in range(100):\n"
                                             "    print('out', i, flush=True)\n"
                                             "    print('err', i, file=sys.stderr, flush=True)\n"
                                             "    time.sleep(0.04)\n"
                                             "open('bin2iso-finished', 'w').write('done')\n");
 
         const ChildRun run =
-            run_program(QFile::encodeName(dir.path()), "quit-while-running", offscreen(), 4000);
+            run_program(QFile::encodeName(dir.path()), "quit-while-running", offscreen(), 3000);
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(!run.errors.contains("Sanitizer") && !run.errors.contains("runtime error"),
                  run.errors.constData());
