@@ -198,8 +198,11 @@ def run(program_path, version, scratch):
     env = {key: value for key, value in os.environ.items()
            if not key.startswith(("DBUS_", "AT_SPI_", "QT_", "WAYLAND_"))}
     env.update(XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    # -noreset: the accessibility bus launcher connects to the display and leaves again;
+    # a server that resets when its last client has gone refuses the program meanwhile.
     env["DISPLAY"] = ":" + start_reporting(
-        ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+         "-noreset"],
         "Xvfb", env)
     env["DBUS_SESSION_BUS_ADDRESS"] = start_reporting(
         ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"],
