@@ -5,10 +5,10 @@
 #include "app/log_view.h"
 #include "app/text_bridge.h"
 #include "app/window_setup.h"
+#include "base/path_form.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
 #include "tools/options.h"
-#include "tools/path_parts.h"
 #include "tools/tool_names.h"
 
 #include <QAction>

@@ -34,6 +34,9 @@ public:
     virtual std::optional<std::uint64_t> file_size(const std::string& path) const = 0;
 };
 
+// The system's listing of `path`; the platform's own call.
+ListResult list_directory(const std::string& path);
+
 const DirectoryReader& system_directory_reader();
 
 } // namespace brenvik

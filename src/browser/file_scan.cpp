@@ -1,8 +1,8 @@
 #include "browser/file_scan.h"
 
+#include "base/path_form.h"
+#include "base/utf8.h"
 #include "browser/directory_reader.h"
-#include "browser/path_form.h"
-#include "tools/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -60,16 +60,6 @@ std::string human_size(std::uint64_t bytes) {
         value /= 1024.0;
     }
     return one_decimal(value, "PB");
-}
-
-std::string file_extension(std::string_view name) {
-    const std::size_t start = name.find_first_not_of('.');
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    const std::string_view rest = name.substr(start);
-    const std::size_t dot = rest.rfind('.');
-    return dot == std::string_view::npos ? std::string{} : std::string(rest.substr(dot));
 }
 
 bool is_supported_image(std::string_view name) {

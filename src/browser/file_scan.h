@@ -18,9 +18,6 @@ inline constexpr std::array<std::string_view, 2> SUPPORTED_EXTENSIONS = {".iso",
 // "1.2 KB", "700.0 MB": one decimal, ties to even, independent of the locale.
 std::string human_size(std::uint64_t bytes);
 
-// The extension after skipping all leading dots: from the last dot of the rest on, or ""
-// when the rest holds no dot (".iso" and "..iso" have none; ".game.iso" has ".iso").
-std::string file_extension(std::string_view name);
 bool is_supported_image(std::string_view name);
 
 // One listed file.

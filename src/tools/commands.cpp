@@ -1,17 +1,12 @@
 #include "tools/commands.h"
 
-#include "browser/file_scan.h"
+#include "base/native_path.h"
+#include "base/utf8.h"
 #include "tools/options.h"
-#include "tools/path_parts.h"
 #include "tools/tool_names.h"
-#include "tools/utf8.h"
 
 #include <filesystem>
 #include <system_error>
-
-#ifdef _WIN32
-#include "tools/wide_text.h"
-#endif
 
 namespace brenvik {
 
@@ -36,28 +31,6 @@ std::string as_operand(std::string path, PathStyle style) {
     return path;
 }
 
-// std::filesystem holds the platform's own text, UTF-16 on Windows, while this program
-// holds UTF-8; nothing when the text is not UTF-8 that Windows could take.
-std::optional<std::filesystem::path> filesystem_path(const std::string& text) {
-#ifdef _WIN32
-    const auto wide = wide_from_utf8(text);
-    if (!wide) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(*wide);
-#else
-    return std::filesystem::path(text);
-#endif
-}
-
-std::string utf8_text(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return utf8_from_wide(path.native());
-#else
-    return path.native();
-#endif
-}
-
 // The directory is resolved, the name is not: once the tool has created the output behind
 // a symbolic link of that name, resolving it would change the key in the middle of a run.
 std::string physical_path(const std::string& text) {
@@ -75,7 +48,7 @@ std::string physical_path(const std::string& text) {
     if (error) {
         resolved = dir;
     }
-    return utf8_text((resolved / absolute.filename()).lexically_normal());
+    return path_text((resolved / absolute.filename()).lexically_normal());
 }
 
 // Unicode's simple case folding for the letters of the alphabets most file names are

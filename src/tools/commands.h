@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/path_form.h"
+#include "base/path_form.h"
 #include "tools/tool_discovery.h"
 
 #include <optional>
@@ -45,11 +45,8 @@ std::string output_path(const CompressRequest& request);
 enum class NameCase { Sensitive, Insensitive };
 
 // Windows and macOS file systems ignore letter case unless set up otherwise.
-#if defined(_WIN32) || defined(__APPLE__)
-inline constexpr NameCase NATIVE_NAME_CASE = NameCase::Insensitive;
-#else
-inline constexpr NameCase NATIVE_NAME_CASE = NameCase::Sensitive;
-#endif
+inline constexpr NameCase NATIVE_NAME_CASE =
+    IS_WINDOWS || IS_MACOS ? NameCase::Insensitive : NameCase::Sensitive;
 
 // The key under which two compressions count as writing one file: the output's directory
 // made absolute (against the working directory) and resolved through the file system as

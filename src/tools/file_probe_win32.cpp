@@ -1,6 +1,6 @@
+#include "base/unique_handle_win32.h"
+#include "base/wide_text.h"
 #include "tools/file_probe.h"
-#include "tools/file_status.h"
-#include "tools/wide_text.h"
 
 #include <string_view>
 #include <utility>
@@ -11,23 +11,6 @@
 namespace brenvik::file_probe {
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 // GetFinalPathNameByHandleW answers in the extended form: "\\?\C:\dir" for a drive,
 // "\\?\UNC\server\share\dir" for a network path. The program shows the usual form.
@@ -46,11 +29,6 @@ std::wstring without_extended_prefix(std::wstring path) {
 
 } // namespace
 
-bool is_regular_file(const std::string& path) {
-    const std::optional<FileStatus> status = file_status(path);
-    return status && status->regular_file;
-}
-
 // Windows has no executable permission; whether a file can be started shows only when
 // it is started.
 bool is_executable_file(const std::string& path) {
@@ -62,9 +40,9 @@ std::optional<std::string> resolved_path(const std::string& path) {
     if (!wide || wide->empty()) {
         return std::nullopt;
     }
-    const FileHandle file(CreateFileW(wide->c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const UniqueHandle file(
+        CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
         return std::nullopt;
     }

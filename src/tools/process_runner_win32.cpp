@@ -1,6 +1,7 @@
+#include "base/unique_handle_win32.h"
+#include "base/wide_text.h"
 #include "tools/process_runner.h"
 #include "tools/running_output.h"
-#include "tools/wide_text.h"
 
 #include <algorithm>
 #include <array>
@@ -19,32 +20,6 @@
 
 namespace brenvik {
 namespace {
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    void reset(HANDLE handle = nullptr) {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 ProcessFailure other_failure(std::string description) {
     return ProcessFailure{ProcessFailure::Kind::Other, std::move(description)};
@@ -116,8 +91,8 @@ std::variant<CommandLine, ProcessFailure> command_line(const std::vector<std::st
 }
 
 struct Pipe {
-    Handle read_end;  // ours, overlapped
-    Handle write_end; // the child's, inheritable
+    UniqueHandle read_end;  // ours, overlapped
+    UniqueHandle write_end; // the child's, inheritable
 };
 
 std::atomic<unsigned> pipe_serial{0};
@@ -145,17 +120,17 @@ std::variant<Pipe, DWORD> output_pipe() {
 
 // The child reads what this program reads; a program without a console has no standard
 // input to hand on, and its child then reads an empty one.
-std::variant<Handle, DWORD> child_input() {
+std::variant<UniqueHandle, DWORD> child_input() {
     const HANDLE own = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE copy = nullptr;
     if (own != nullptr && own != INVALID_HANDLE_VALUE &&
         DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
                         DUPLICATE_SAME_ACCESS)) {
-        return Handle(copy);
+        return UniqueHandle(copy);
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!nul.valid()) {
         return GetLastError();
     }
@@ -284,7 +259,7 @@ private:
     }
 
     HANDLE pipe_ = nullptr;
-    Handle event_;
+    UniqueHandle event_;
     OVERLAPPED overlapped_{};
     std::vector<char> buffer_;
     std::size_t arrived_ = 0;
@@ -482,7 +457,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
 
     std::variant<Pipe, DWORD> output = output_pipe();
     std::variant<Pipe, DWORD> error = output_pipe();
-    std::variant<Handle, DWORD> input = child_input();
+    std::variant<UniqueHandle, DWORD> input = child_input();
     for (const DWORD* code :
          {std::get_if<DWORD>(&output), std::get_if<DWORD>(&error), std::get_if<DWORD>(&input)}) {
         if (code != nullptr) {
@@ -491,7 +466,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     }
     Pipe& output_pipe_ends = std::get<Pipe>(output);
     Pipe& error_pipe_ends = std::get<Pipe>(error);
-    Handle& input_handle = std::get<Handle>(input);
+    UniqueHandle& input_handle = std::get<UniqueHandle>(input);
 
     auto inherited = InheritedHandles::make(
         {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()});
@@ -531,7 +506,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
         return start_failure(code, argv[0]);
     }
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    Handle process(started.hProcess);
+    UniqueHandle process(started.hProcess);
     CloseHandle(started.hThread);
     // The pipes reach their end only once no process holds a write end, this one included.
     output_pipe_ends.write_end.reset();
@@ -545,7 +520,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
 void prepare_process_for_tools() {}
 
 std::optional<std::string> hand_over_running_output() {
-    std::vector<Handle> copies;
+    std::vector<UniqueHandle> copies;
     const DWORD copy_error =
         RunningOutput<HANDLE>::instance().with_ends([&copies](const std::vector<HANDLE>& ends) {
             copies.reserve(ends.size());
@@ -574,7 +549,7 @@ std::optional<std::string> hand_over_running_output() {
     std::wstring line = L'"' + program + L"\" " + std::wstring(drainer_marker);
     std::vector<HANDLE> handles;
     handles.reserve(copies.size());
-    for (const Handle& copy : copies) {
+    for (const UniqueHandle& copy : copies) {
         line += L' ' + std::to_wstring(reinterpret_cast<std::uintptr_t>(copy.get()));
         handles.push_back(copy.get());
     }

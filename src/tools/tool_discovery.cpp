@@ -1,7 +1,6 @@
 #include "tools/tool_discovery.h"
 
 #include "tools/file_probe.h"
-#include "tools/path_parts.h"
 #include "tools/tool_names.h"
 
 #include <algorithm>
@@ -11,25 +10,10 @@ namespace brenvik {
 
 namespace {
 
-bool has_directory_part(std::string_view path, PathStyle style) {
-    if (std::any_of(path.begin(), path.end(),
-                    [style](char c) { return is_path_separator(c, style); })) {
-        return true;
-    }
-    return style == PathStyle::Windows && path.size() >= 2 && path[1] == ':';
-}
-
-bool is_absolute(std::string_view path, PathStyle style) {
-    if (!path.empty() && is_path_separator(path[0], style)) {
-        return true;
-    }
-    return style == PathStyle::Windows && path.size() >= 2 && path[1] == ':';
-}
-
 // The host's text for `path`, relative paths taken against the context's working
 // directory rather than the process's.
 std::string host_path(std::string_view path, const DiscoveryContext& context) {
-    if (is_absolute(path, context.style)) {
+    if (is_rooted(path, context.style)) {
         return std::string(path);
     }
     return join_path(context.working_dir, path, native_path_style());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/path_form.h"
+#include "base/path_form.h"
 
 #include <optional>
 #include <string>

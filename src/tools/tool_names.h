@@ -1,16 +1,12 @@
 #pragma once
 
+#include "base/platform.h"
+
 #include <array>
 #include <string>
 #include <string_view>
 
 namespace brenvik {
-
-#ifdef _WIN32
-inline constexpr bool IS_WINDOWS = true;
-#else
-inline constexpr bool IS_WINDOWS = false;
-#endif
 
 inline constexpr std::string_view KEY_CHDMAN = "chdman";
 inline constexpr std::string_view KEY_ZISO = "ziso";

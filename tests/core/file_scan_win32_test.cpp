@@ -1,6 +1,6 @@
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
-#include "tools/wide_text.h"
+#include "base/wide_text.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "browser/path_form.h"
+#include "base/path_form.h"
 
 #include <gtest/gtest.h>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "tools/output_text.h"
 #include "tools/process_runner.h"
-#include "tools/wide_text.h"
+#include "base/wide_text.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "tools/file_probe.h"
 #include "tools/tool_discovery.h"
-#include "tools/wide_text.h"
+#include "base/wide_text.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,6 @@
-#include "browser/path_form.h"
+#include "base/path_form.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -77,7 +78,7 @@ std::string_view windows_prefix(std::string_view path, std::string& prefix) {
         prefix = "\\";
         return path.substr(slashes);
     }
-    if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') {
+    if (has_drive(path, PathStyle::Windows)) {
         // Through a std::string: GCC 12 at -O3 takes the string_view assignment for a read of
         // uninitialised bytes and fails the Release build.
         prefix = std::string(path.substr(0, 2));
@@ -105,12 +106,23 @@ std::string normal_windows(std::string_view path) {
 
 } // namespace
 
-PathStyle native_path_style() {
-#ifdef _WIN32
-    return PathStyle::Windows;
-#else
-    return PathStyle::Posix;
-#endif
+bool is_path_separator(char c, PathStyle style) {
+    return c == '/' || (style == PathStyle::Windows && c == '\\');
+}
+
+bool has_drive(std::string_view path, PathStyle style) {
+    return style == PathStyle::Windows && path.size() >= 2 && is_ascii_letter(path[0]) &&
+           path[1] == ':';
+}
+
+bool is_rooted(std::string_view path, PathStyle style) {
+    return (!path.empty() && is_path_separator(path[0], style)) || has_drive(path, style);
+}
+
+bool has_directory_part(std::string_view path, PathStyle style) {
+    return std::any_of(path.begin(), path.end(),
+                       [style](char c) { return is_path_separator(c, style); }) ||
+           has_drive(path, style);
 }
 
 std::string normal_path(std::string_view path, PathStyle style) {
@@ -129,7 +141,7 @@ std::string join_path(std::string_view dir, std::string_view name, PathStyle sty
     const char sep = style == PathStyle::Windows ? '\\' : '/';
     // A root already ends in its separator, and "C:" names the drive's current directory,
     // which a separator would turn into the drive's root.
-    const bool drive_relative = style == PathStyle::Windows && out.size() == 2 && out[1] == ':';
+    const bool drive_relative = out.size() == 2 && has_drive(out, style);
     if (out.back() != sep && !drive_relative) {
         out += sep;
     }
@@ -139,6 +151,38 @@ std::string join_path(std::string_view dir, std::string_view name, PathStyle sty
 
 std::string join_path(std::string_view dir, std::string_view name) {
     return join_path(dir, name, native_path_style());
+}
+
+PathParts split_last_component(std::string_view path, PathStyle style) {
+    const std::size_t drive_length = has_drive(path, style) ? 2 : 0;
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = drive_length; i < path.size(); ++i) {
+        if (is_path_separator(path[i], style)) {
+            last = i;
+        }
+    }
+    if (last == std::string_view::npos) {
+        return {std::string(path.substr(0, drive_length)), std::string(path.substr(drive_length))};
+    }
+    std::size_t dir_end = last;
+    while (dir_end > drive_length && is_path_separator(path[dir_end - 1], style)) {
+        --dir_end;
+    }
+    // Only the root was left in front of the name: keep one separator so "/x" lies in "/".
+    if (dir_end == drive_length) {
+        dir_end = drive_length + 1;
+    }
+    return {std::string(path.substr(0, dir_end)), std::string(path.substr(last + 1))};
+}
+
+std::string file_extension(std::string_view name) {
+    const std::size_t start = name.find_first_not_of('.');
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = name.substr(start);
+    const std::size_t dot = rest.rfind('.');
+    return dot == std::string_view::npos ? std::string{} : std::string(rest.substr(dot));
 }
 
 } // namespace brenvik

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-// Windows only: one status call that, unlike GetFileAttributesW, follows symbolic links
-// and junctions to what they point to.
+// One status call that follows symbolic links (and on Windows junctions, which
+// GetFileAttributesW does not) to what they point to.
 namespace brenvik {
 
 struct FileStatus {
@@ -14,7 +14,8 @@ struct FileStatus {
     std::uint64_t size = 0;
 };
 
-// Nothing when `path` (UTF-8) names nothing that can be opened, a broken link included.
+// Nothing when `path` (UTF-8 on Windows, the exact bytes elsewhere) names nothing whose
+// status can be read, a broken link included.
 std::optional<FileStatus> file_status(const std::string& path);
 
 } // namespace brenvik

@@ -1,5 +1,6 @@
-#include "tools/file_status.h"
-#include "tools/wide_text.h"
+#include "base/file_status.h"
+#include "base/unique_handle_win32.h"
+#include "base/wide_text.h"
 
 #include <windows.h>
 
@@ -12,23 +13,20 @@ std::optional<FileStatus> file_status(const std::string& path) {
     }
     // No access is asked for, so files that others hold open without sharing can still
     // be examined; directories open only with backup semantics.
-    const HANDLE file =
+    const UniqueHandle file(
         CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
         return std::nullopt;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
-    const bool on_disk = GetFileType(file) == FILE_TYPE_DISK;
-    CloseHandle(file);
-    if (!known) {
+    if (GetFileInformationByHandle(file.get(), &information) == 0) {
         return std::nullopt;
     }
     FileStatus status;
     status.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    status.regular_file =
-        on_disk && !status.directory && (information.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    status.regular_file = GetFileType(file.get()) == FILE_TYPE_DISK && !status.directory &&
+                          (information.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     status.size =
         (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     return status;

@@ -1,4 +1,4 @@
-#include "tools/wide_text.h"
+#include "base/wide_text.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "tools/utf8.h"
+#include "base/utf8.h"
 
 namespace brenvik {
 

@@ -1,0 +1,53 @@
+# Refuses include lines that run against the arrows between the program's parts:
+#   app -> tools, browser, base;   tools -> base;   browser -> base;   base -> nothing of ours.
+# Qt headers belong to app alone, ICU's to the file name order (files ending in _icu.cpp).
+# Run as: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED SOURCE_DIR)
+    message(FATAL_ERROR "check_includes.cmake needs -DSOURCE_DIR=<the source folder>")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+
+set(allowed_base base)
+set(allowed_tools base tools)
+set(allowed_browser base browser)
+set(allowed_app base tools browser app)
+
+set(violations "")
+set(checked 0)
+foreach(part IN ITEMS base tools browser app)
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${part}/*.h
+         ${SOURCE_DIR}/${part}/*.cpp)
+    list(LENGTH files count)
+    math(EXPR checked "${checked} + ${count}")
+    foreach(file IN LISTS files)
+        file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+                set(included ${CMAKE_MATCH_1})
+                string(REGEX MATCH "^[^/]+/" folder "${included}")
+                string(REGEX REPLACE "/$" "" folder "${folder}")
+                if(NOT folder IN_LIST allowed_${part})
+                    list(APPEND violations "${file}: \"${included}\" (${part} may include only: ${allowed_${part}})")
+                endif()
+            elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+                set(included ${CMAKE_MATCH_1})
+                if(NOT part STREQUAL "app" AND included MATCHES "^(Q|qt)")
+                    list(APPEND violations "${file}: <${included}> (Qt belongs to app alone)")
+                endif()
+                if(included MATCHES "^unicode/" AND NOT file MATCHES "_icu\\.cpp$")
+                    list(APPEND violations "${file}: <${included}> (ICU belongs to *_icu.cpp alone)")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+# A wrong folder would otherwise pass for a clean one.
+if(checked EQUAL 0)
+    message(FATAL_ERROR "No sources found under ${SOURCE_DIR}")
+endif()
+if(violations)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "Includes against the arrows between the parts:\n  ${text}")
+endif()
