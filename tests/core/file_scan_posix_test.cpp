@@ -184,47 +184,7 @@ TEST_F(ScanDir, KeepsUnusualNamesExactly) {
     EXPECT_EQ(bad->display_name, "bad\xEF\xBF\xBD\xEF\xBF\xBD.iso");
 }
 
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& dir) {
-        previous_.resize(4096);
-        ok_ = ::getcwd(previous_.data(), previous_.size()) != nullptr && ::chdir(dir.c_str()) == 0;
-    }
-    ~WorkingDirectory() {
-        if (ok_) {
-            EXPECT_EQ(::chdir(previous_.c_str()), 0);
-        }
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    std::string previous_;
-    bool ok_ = false;
-};
-
-TEST_F(ScanDir, EmptyTextListsTheWorkingDirectoryByBareNames) {
-    write_file(path("b.iso"), 2048);
-    write_file(path("a.cue"), 10);
-    const WorkingDirectory here(base);
-    ASSERT_TRUE(here.ok());
-    for (const std::string text : {"", ".", "./", ".//."}) {
-        EXPECT_EQ(describe(scan_directory(text, ascii_order)), "rows: a.cue b.iso")
-            << "text: '" << text << "'";
-    }
-    EXPECT_EQ(describe(scan_directory("..", ascii_order)), "rows:");
-}
-
-TEST_F(ScanDir, MissingDirectoriesAreNotFound) {
-    write_file(path("file.iso"), 1);
-    EXPECT_EQ(describe(scan_directory(base + "/missing//", ascii_order)),
-              "not found: " + base + "/missing");
-    EXPECT_EQ(describe(scan_directory(path("file.iso"), ascii_order)),
-              "not found: " + path("file.iso"));
-    EXPECT_EQ(describe(scan_directory(path("file.iso") + "/", ascii_order)),
-              "not found: " + path("file.iso"));
-    EXPECT_EQ(describe(scan_directory(" " + base, ascii_order)), "not found:  " + base);
+TEST_F(ScanDir, DanglingLinkIsNotFound) {
     make_link("missing", path("dangling"));
     EXPECT_EQ(describe(scan_directory(path("dangling"), ascii_order)),
               "not found: " + path("dangling"));

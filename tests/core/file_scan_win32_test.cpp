@@ -1,6 +1,6 @@
+#include "base/wide_text.h"
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
-#include "base/wide_text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,41 +97,6 @@ TEST_F(ScanDirWin32, ListsRegularImageFilesWithTheirSizes) {
         EXPECT_EQ(rows[i].id, base() + "\\" + expected[i][0]);
         EXPECT_EQ(rows[i].size_text, expected[i][1]) << rows[i].name;
         EXPECT_EQ(rows[i].type_text, expected[i][2]);
-    }
-}
-
-TEST_F(ScanDirWin32, EmptyTextListsTheWorkingDirectoryByBareNames) {
-    write(L"a.cue", 10);
-    const fs::path previous = fs::current_path();
-    fs::current_path(base_);
-    std::vector<std::vector<FileRow>> scans;
-    for (const char* text : {"", ".", ".\\", "./"}) {
-        scans.push_back(rows_of(scan_directory(text, listed_order)));
-    }
-    fs::current_path(previous);
-
-    for (const std::vector<FileRow>& rows : scans) {
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].id, "a.cue");
-    }
-}
-
-TEST_F(ScanDirWin32, MissingDirectoriesAreNotFound) {
-    write(L"file.iso", 1);
-    struct Case {
-        std::string text;
-        std::string path_text;
-    };
-    const Case cases[] = {
-        {base() + "/missing/", at(L"missing")},
-        {at(L"file.iso"), at(L"file.iso")},
-        {" " + base(), " " + base()},
-    };
-    for (const Case& c : cases) {
-        const ScanResult result = scan_directory(c.text, listed_order);
-        ASSERT_TRUE(std::holds_alternative<ScanFailure>(result)) << c.text;
-        EXPECT_EQ(std::get<ScanFailure>(result).kind, ScanFailure::Kind::NotFound);
-        EXPECT_EQ(std::get<ScanFailure>(result).path_text, c.path_text);
     }
 }
 

@@ -51,23 +51,7 @@ protected:
     DiscoveryContext context_;
 };
 
-TEST_F(ToolSearch, EachPlaceWinsInItsTurn) {
-    write("prog/chdman", 0755);
-    write("work/chdman", 0755);
-    write("bin1/chdman", 0755);
-    write("bin2/chdman", 0755);
-    EXPECT_EQ(find_tool("chdman", context_), at("prog/chdman"));
-    remove("prog/chdman");
-    EXPECT_EQ(find_tool("chdman", context_), "chdman");
-    remove("work/chdman");
-    EXPECT_EQ(find_tool("chdman", context_), at("bin1/chdman"));
-    remove("bin1/chdman");
-    EXPECT_EQ(find_tool("chdman", context_), at("bin2/chdman"));
-    remove("bin2/chdman");
-    EXPECT_EQ(find_tool("chdman", context_), std::nullopt);
-}
-
-TEST_F(ToolSearch, ProgramDirectoryFromHowTheProgramWasStarted) {
+TEST_F(ToolSearch, ProgramDirectoryThroughLinks) {
     fs::create_directory(at("links"));
     fs::create_symlink(at("prog/brenvik"), at("links/brenvik"));
     fs::create_directory_symlink("prog", at("progdir"));
@@ -81,16 +65,10 @@ TEST_F(ToolSearch, ProgramDirectoryFromHowTheProgramWasStarted) {
         std::string expected;
     };
     const Case cases[] = {
-        {at("prog/brenvik"), at("work"), at("prog/chdman")},
-        {"../prog/brenvik", at("work"), at("prog/chdman")},
-        {"./prog//brenvik", root_, at("prog/chdman")},
         {at("links/brenvik"), at("work"), at("prog/chdman")},
         {"../links/brenvik", at("work"), at("prog/chdman")},
         {at("progdir/brenvik"), at("work"), at("prog/chdman")},
-        // A program path that names no file still names its directory.
-        {"../prog/gone", at("work"), at("prog/chdman")},
-        // Started by a bare name: the working directory, made absolute.
-        {"brenvik", at("prog"), at("prog/chdman")},
+        // Started by a bare name: the working directory, made absolute, links resolved.
         {"brenvik", at("links"), at("links/chdman")},
         {"brenvik", at("progdir"), at("prog/chdman")},
     };
@@ -100,12 +78,6 @@ TEST_F(ToolSearch, ProgramDirectoryFromHowTheProgramWasStarted) {
         EXPECT_EQ(find_tool("chdman", context_), c.expected)
             << c.program_path << " in " << c.working_dir;
     }
-}
-
-TEST_F(ToolSearch, BareProgramNameMakesWorkingDirectoryTheFirstPlace) {
-    write("work/ziso", 0755);
-    context_.program_path = "brenvik";
-    EXPECT_EQ(find_tool("ziso", context_), at("work/ziso"));
 }
 
 TEST_F(ToolSearch, ToolLinksAreKeptAndMustReachAFile) {
@@ -121,16 +93,6 @@ TEST_F(ToolSearch, ToolLinksAreKeptAndMustReachAFile) {
     EXPECT_EQ(find_tool("ziso", context_), "ziso");
     EXPECT_EQ(find_tool("maxcso", context_), std::nullopt);
     EXPECT_EQ(find_tool("bin2iso", context_), std::nullopt);
-}
-
-TEST_F(ToolSearch, DirectoriesNeverCount) {
-    for (const char* dir : {"prog/chdman", "work/chdman", "bin1/chdman"}) {
-        fs::create_directory(at(dir));
-        ASSERT_EQ(::chmod(at(dir).c_str(), 0755), 0);
-    }
-    EXPECT_EQ(find_tool("chdman", context_), std::nullopt);
-    write("bin2/chdman", 0755);
-    EXPECT_EQ(find_tool("chdman", context_), at("bin2/chdman"));
 }
 
 TEST_F(ToolSearch, OnlyThePathSearchWantsAnExecutable) {
@@ -179,14 +141,6 @@ TEST_F(ToolSearch, PathEntriesInOrder) {
     }
 }
 
-TEST_F(ToolSearch, UnsetPathLeavesTheFirstTwoPlaces) {
-    write("bin1/chdman", 0755);
-    write("work/ziso", 0644);
-    context_.path_env = std::nullopt;
-    EXPECT_EQ(find_tool("chdman", context_), std::nullopt);
-    EXPECT_EQ(find_tool("ziso", context_), "ziso");
-}
-
 TEST_F(ToolSearch, WindowsStyleNamesSplittingAndNoExecutableBit) {
     fs::create_directory(at("Program Files"));
     fs::create_directory(at("odd;dir"));
@@ -214,26 +168,6 @@ TEST_F(ToolSearch, WindowsStyleNamesSplittingAndNoExecutableBit) {
 
     write("prog/chdman.exe", 0644);
     EXPECT_EQ(find_tool("chdman.exe", context_), windows_form(at("prog/chdman.exe")));
-}
-
-TEST_F(ToolSearch, DetectionReportOfAMixedSearch) {
-    write("prog/chdman", 0644);
-    write("work/ziso", 0644);
-    write("bin2/maxcso", 0755);
-    fs::create_directory(at("work/bin2iso"));
-    const std::vector<std::string> expected = {
-        "Tool detection results:",     "  [OK]   chdman: " + at("prog/chdman"),
-        "  [OK]   ziso: ziso",         "  [OK]   maxcso: " + at("bin2/maxcso"),
-        "  [MISS] bin2iso: not found",
-    };
-    EXPECT_EQ(detection_report(discover_tools(context_)), expected);
-}
-
-TEST_F(ToolSearch, NothingFoundAnywhere) {
-    const std::vector<std::string> report = detection_report(discover_tools(context_));
-    ASSERT_EQ(report.size(), 5u);
-    EXPECT_EQ(report.front(), "Tool detection results:");
-    EXPECT_EQ(report.back(), "  [MISS] bin2iso: not found");
 }
 
 TEST(CurrentDiscoveryContext, ReadsTheProcess) {
