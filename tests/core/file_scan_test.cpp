@@ -1,6 +1,6 @@
+#include "base/path_form.h"
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
-#include "base/path_form.h"
 
 #include <algorithm>
 #include <cstdint>
