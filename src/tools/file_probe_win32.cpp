@@ -1,9 +1,9 @@
+#include "base/path_form.h"
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
 #include "tools/file_probe.h"
 
 #include <string_view>
-#include <utility>
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -14,14 +14,14 @@ namespace {
 
 // GetFinalPathNameByHandleW answers in the extended form: "\\?\C:\dir" for a drive,
 // "\\?\UNC\server\share\dir" for a network path. The program shows the usual form.
-std::wstring without_extended_prefix(std::wstring path) {
-    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
-    constexpr std::wstring_view extended = L"\\\\?\\";
+std::string without_extended_prefix(std::string path) {
+    constexpr std::string_view unc = "\\\\?\\UNC\\";
+    constexpr std::string_view extended = "\\\\?\\";
     if (path.starts_with(unc)) {
-        return L"\\\\" + path.substr(unc.size());
+        return "\\\\" + path.substr(unc.size());
     }
-    if (path.starts_with(extended) && path.size() >= extended.size() + 2 &&
-        path[extended.size() + 1] == L':') {
+    if (path.starts_with(extended) &&
+        has_drive(std::string_view(path).substr(extended.size()), PathStyle::Windows)) {
         return path.substr(extended.size());
     }
     return path;
@@ -56,7 +56,7 @@ std::optional<std::string> resolved_path(const std::string& path) {
         }
         if (length < final_path.size()) {
             final_path.resize(length);
-            return utf8_from_wide(without_extended_prefix(std::move(final_path)));
+            return without_extended_prefix(utf8_from_wide(final_path));
         }
         final_path.resize(length);
     }
