@@ -197,7 +197,10 @@ int main(int argc, char** argv) {
     {
         BenchWindow window(setup.tools_dir, setup.path_env);
         if (prepare(window, setup)) {
-            cmd = window.app->_build_compress_cmd(QStringLiteral("chd"));
+            const BrenvikApp& app = *window.app;
+            cmd = window.app->_build_compress_cmd(compress_request(
+                *app.selected_file, app.selected_dir, "chd", app.engine_var.get().toStdString(),
+                app.use_source_name_var.get()));
         }
     }
     if (!cmd) {

@@ -4,29 +4,23 @@
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "app/text_bridge.h"
+#include "app/window_builder.h"
 #include "app/window_setup.h"
-#include "base/path_form.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
 #include "tools/options.h"
 #include "tools/tool_names.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QFont>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 namespace brenvik {
 
@@ -36,40 +30,22 @@ std::string key_bytes(const QString& key) {
     return key.toStdString();
 }
 
-QFont ui_font(int points, bool bold) {
-    QFont font(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
-QFont log_font() {
-    QFont font(QStringLiteral("Consolas"), 9);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    return font;
-}
-
-// `widget` with its own outer spacing, as the regions of the window have.
-QLayout* spaced(QWidget* widget, QMargins spacing) {
-    auto* cell = new QVBoxLayout;
-    cell->setContentsMargins(spacing);
-    cell->addWidget(widget);
-    return cell;
-}
-
-QLayout* spaced(QLayout* inner, QMargins spacing) {
-    auto* cell = new QVBoxLayout;
-    cell->setContentsMargins(spacing);
-    cell->addLayout(inner);
-    return cell;
-}
-
-QGroupBox* labelled_frame(const QString& caption, int padding) {
-    auto* frame = new QGroupBox(caption);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(0);
-    return frame;
+// A radio group shows `variable`; a click on one of its buttons sets the variable and then
+// runs `command`, which a change the program makes never does.
+void bind_radio_group(QObject* context, BoundValue<QString>& variable,
+                      const std::map<QString, QRadioButton*>& buttons,
+                      const std::function<void()>& command) {
+    for (const auto& [key, button] : buttons) {
+        QObject::connect(button, &QRadioButton::clicked, context, [&variable, key, command] {
+            variable.set(key);
+            command();
+        });
+    }
+    variable.bind([&buttons](const QString& value) {
+        if (auto found = buttons.find(value); found != buttons.end()) {
+            found->second->setChecked(true);
+        }
+    });
 }
 
 } // namespace
@@ -96,141 +72,32 @@ BrenvikApp::~BrenvikApp() {
 }
 
 void BrenvikApp::_build_menu() {
-    menu_bar = root->menuBar();
-
-    QMenu* file_menu = menu_bar->addMenu(QStringLiteral("File"));
-    QAction* quit_action = file_menu->addAction(QStringLiteral("Quit"));
-    // The one binding of the key, so that it quits wherever the focus is; the menu shows it
-    // beside the entry, and assistive technology reads it as the entry's key binding.
-    quit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit_action->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit_action, &QAction::triggered, root, [this] { _on_quit(); });
-
-    QMenu* help_menu = menu_bar->addMenu(QStringLiteral("Help"));
-    QObject::connect(help_menu->addAction(QStringLiteral("Credits")), &QAction::triggered, root,
-                     [this] { _on_credits(); });
-    QObject::connect(help_menu->addAction(QStringLiteral("Changelog")), &QAction::triggered, root,
-                     [this] { _on_changelog(); });
-    help_menu->addSeparator();
-    QObject::connect(help_menu->addAction(QStringLiteral("About")), &QAction::triggered, root,
-                     [this] { _on_about(); });
+    const WindowMenu menu = build_menu(*root);
+    menu_bar = menu.bar;
+    QObject::connect(menu.quit, &QAction::triggered, root, [this] { _on_quit(); });
+    QObject::connect(menu.credits, &QAction::triggered, root, [this] { _on_credits(); });
+    QObject::connect(menu.changelog, &QAction::triggered, root, [this] { _on_changelog(); });
+    QObject::connect(menu.about, &QAction::triggered, root, [this] { _on_about(); });
 }
 
 void BrenvikApp::_build_ui() {
-    // The window follows the natural size of its contents and cannot be resized by the
-    // user; the minimum size the window was given still holds, through the body.
-    const QSize minimum = root->minimumSize();
-    root->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    auto* body = new QWidget;
-    body->setMinimumSize(minimum.width(),
-                         std::max(0, minimum.height() - menu_bar->heightForWidth(minimum.width())));
-    auto* regions = new RegionStack;
-    regions->setContentsMargins(0, 0, 0, 0);
-    body->setLayout(regions);
-    root->setCentralWidget(body);
+    WindowWidgets widgets = build_window(*root, *menu_bar);
+    dir_entry = widgets.dir_entry;
+    browse_btn = widgets.browse_btn;
+    refresh_btn = widgets.refresh_btn;
+    file_tree = widgets.file_tree;
+    file_label = widgets.file_label;
+    fmt_buttons = std::move(widgets.fmt_buttons);
+    engine_buttons = std::move(widgets.engine_buttons);
+    use_source_name_check = widgets.use_source_name_check;
+    compress_btn = widgets.compress_btn;
+    bin2iso_btn = widgets.bin2iso_btn;
+    quit_btn = widgets.quit_btn;
+    log_text = widgets.log_text;
+    status_bar = widgets.status_bar;
 
-    // Region 1: the file browser.
-    QGroupBox* top_frame = labelled_frame(QStringLiteral("File Browser"), 8);
-    auto* dir_row = new QHBoxLayout;
-    dir_row->setSpacing(0);
-    dir_row->addWidget(new QLabel(QStringLiteral("Directory:")));
-    dir_entry = new QLineEdit;
-    dir_entry->setMinimumWidth(dir_entry->fontMetrics().averageCharWidth() * 60);
-    dir_row->addSpacing(4);
-    dir_row->addWidget(dir_entry, 1);
-    dir_row->addSpacing(4);
-    browse_btn = new QPushButton(QStringLiteral("Browse..."));
-    dir_row->addWidget(browse_btn);
-    dir_row->addSpacing(4);
-    refresh_btn = new QPushButton(QStringLiteral("Refresh"));
-    dir_row->addWidget(refresh_btn);
-    auto* top_layout = static_cast<QVBoxLayout*>(top_frame->layout());
-    top_layout->addLayout(spaced(dir_row, {0, 0, 0, 6}));
-    auto* files_heading = new QLabel(QStringLiteral("Files (*.iso, *.cue):"));
-    top_layout->addWidget(files_heading, 0, Qt::AlignLeft);
-    file_tree = new FileList;
-    top_layout->addWidget(file_tree, 1);
-    regions->add_region(spaced(top_frame, {8, 8, 8, 4}), RegionStack::Growth::Grows);
-
-    // Region 2: the selected file.
-    file_label = new QLabel;
-    file_label->setFont(ui_font(9, true));
-    file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    regions->add_region(spaced(file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
-
-    // Region 3: format and engine.
-    QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
-    auto* mid_layout = static_cast<QVBoxLayout*>(mid_frame->layout());
-    auto add_radio_row =
-        [&](const QString& caption, const std::vector<std::pair<QString, QString>>& choices,
-            BoundValue<QString>& variable, std::map<QString, QRadioButton*>& buttons,
-            std::function<void()> command) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(0);
-            row->addWidget(new QLabel(caption));
-            row->addSpacing(8);
-            auto* group = new QButtonGroup(root);
-            for (const auto& [key, text] : choices) {
-                auto* button = new QRadioButton(text);
-                group->addButton(button);
-                row->addSpacing(4);
-                row->addWidget(button);
-                row->addSpacing(4);
-                buttons[key] = button;
-                QObject::connect(button, &QRadioButton::clicked, root, [&variable, key, command] {
-                    variable.set(key);
-                    command();
-                });
-            }
-            row->addStretch(1);
-            variable.bind([&buttons](const QString& value) {
-                if (auto found = buttons.find(value); found != buttons.end()) {
-                    found->second->setChecked(true);
-                }
-            });
-            mid_layout->addLayout(spaced(row, {0, 0, 0, 6}));
-        };
-    add_radio_row(QStringLiteral("Output Format:"),
-                  {{QStringLiteral("chd"), QStringLiteral("CHD")},
-                   {QStringLiteral("zso"), QStringLiteral("ZSO")},
-                   {QStringLiteral("cso"), QStringLiteral("CSO")}},
-                  format_var, fmt_buttons, [this] { _on_format_change(); });
-    add_radio_row(QStringLiteral("Compression Engine:"),
-                  {{QStringLiteral("ziso"), QStringLiteral("ziso")},
-                   {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
-                  engine_var, engine_buttons, [this] { _on_engine_change(); });
-    use_source_name_check =
-        new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
-    mid_layout->addWidget(use_source_name_check, 0, Qt::AlignLeft);
-    regions->add_region(spaced(mid_frame, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
-
-    // Region 4: the actions.
-    auto* btn_row = new QHBoxLayout;
-    btn_row->setSpacing(0);
-    compress_btn = new QPushButton(QStringLiteral("Compress"));
-    bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
-    quit_btn = new QPushButton(QStringLiteral("Quit"));
-    btn_row->addWidget(compress_btn);
-    btn_row->addSpacing(8);
-    btn_row->addWidget(bin2iso_btn);
-    btn_row->addSpacing(8);
-    btn_row->addStretch(1);
-    btn_row->addWidget(quit_btn);
-    regions->add_region(spaced(btn_row, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
-
-    // Region 5: the log.
-    QGroupBox* log_frame = labelled_frame(QStringLiteral("Log"), 4);
-    log_text = new LogView;
-    log_text->setFont(log_font());
-    log_frame->layout()->addWidget(log_text);
-    regions->add_region(spaced(log_frame, {8, 4, 8, 8}), RegionStack::Growth::Grows);
-
-    // Region 6: the status line, at the bottom edge.
-    status_bar = new QLabel;
-    status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    status_bar->setFont(ui_font(8, false));
-    regions->add_region(status_bar, RegionStack::Growth::Fixed);
+    bind_radio_group(root, format_var, fmt_buttons, [this] { _on_format_change(); });
+    bind_radio_group(root, engine_var, engine_buttons, [this] { _on_engine_change(); });
 
     dir_var.bind([this](const QString& text) {
         if (dir_entry->text() != text) {
@@ -246,8 +113,15 @@ void BrenvikApp::_build_ui() {
             dir_var.set(text);
         }
     });
-    file_label_var.bind([this](const QString& text) { file_label->setText(text); });
-    status_var.bind([this](const QString& text) { status_bar->setText(text); });
+    // The two labels carry what they show as their description as well, for screen readers.
+    file_label_var.bind([this](const QString& text) {
+        file_label->setText(text);
+        file_label->setAccessibleDescription(text);
+    });
+    status_var.bind([this](const QString& text) {
+        status_bar->setText(text);
+        status_bar->setAccessibleDescription(text);
+    });
     use_source_name_var.bind([this](bool on) { use_source_name_check->setChecked(on); });
     QObject::connect(use_source_name_check, &QCheckBox::clicked, root,
                      [this](bool on) { use_source_name_var.set(on); });
@@ -267,57 +141,6 @@ void BrenvikApp::_build_ui() {
             _on_file_select();
         }
     });
-
-    // Screen readers find no label of their own for the entry, the list and the log; the two
-    // labels keep a fixed name and carry what they show as their description.
-    dir_entry->setAccessibleName(QStringLiteral("Directory"));
-    file_tree->setAccessibleName(QStringLiteral("Files"));
-    log_text->setAccessibleName(QStringLiteral("Log"));
-    file_label->setAccessibleName(QStringLiteral("Selected file"));
-    status_bar->setAccessibleName(QStringLiteral("Status"));
-    file_label_var.bind(
-        [this](const QString& text) { file_label->setAccessibleDescription(text); });
-    status_var.bind([this](const QString& text) { status_bar->setAccessibleDescription(text); });
-    // A caret lets a keyboard user read the log line by line and copy from it.
-    log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-
-    // Tab enters a group of radio buttons at its checked button, as on other desktops; on its
-    // own, Qt enters at the button that last had the focus, whichever is checked.
-    for (auto* buttons : {&fmt_buttons, &engine_buttons}) {
-        auto tab_to_checked = [buttons] {
-            for (const auto& [key, button] : *buttons) {
-                button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-            }
-        };
-        tab_to_checked();
-        for (const auto& [key, button] : *buttons) {
-            QObject::connect(button, &QRadioButton::toggled, root, [tab_to_checked](bool on) {
-                if (on) {
-                    tab_to_checked();
-                }
-            });
-        }
-    }
-
-    // Tab walks the regions from top to bottom; inside a group of radio buttons the arrow
-    // keys move, as everywhere in Qt.
-    const std::vector<QWidget*> tab_order = {dir_entry,
-                                             browse_btn,
-                                             refresh_btn,
-                                             file_tree,
-                                             fmt_buttons.at(QStringLiteral("chd")),
-                                             fmt_buttons.at(QStringLiteral("zso")),
-                                             fmt_buttons.at(QStringLiteral("cso")),
-                                             engine_buttons.at(QStringLiteral("ziso")),
-                                             engine_buttons.at(QStringLiteral("maxcso")),
-                                             use_source_name_check,
-                                             compress_btn,
-                                             bin2iso_btn,
-                                             quit_btn,
-                                             log_text};
-    for (std::size_t i = 1; i < tab_order.size(); ++i) {
-        QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
-    }
 }
 
 void BrenvikApp::_on_quit() {
@@ -472,20 +295,17 @@ void BrenvikApp::_on_compress() {
         return;
     }
     const QString fmt = format_var.get();
-    const std::string extension =
-        file_extension(split_last_component(*selected_file, native_path_style()).name);
-    const bool is_cue = QString::fromStdString(extension).toLower() == QStringLiteral(".cue");
-    if ((fmt == QStringLiteral("zso") || fmt == QStringLiteral("cso")) && is_cue) {
-        dialogs_.error(
-            QStringLiteral("ZSO/CSO compression requires an ISO file, not a CUE sheet."));
+    const CompressRequest request =
+        compress_request(*selected_file, selected_dir, key_bytes(fmt), key_bytes(engine_var.get()),
+                         use_source_name_var.get());
+    if (const auto refusal = source_refusal(request)) {
+        dialogs_.error(text_from_utf8(refusal->message));
         return;
     }
 
     // Two tools writing one file would corrupt it, so a second compression to a path that
     // is still being written is refused; compressions to other paths may run side by side.
-    const std::string output =
-        output_path(CompressRequest{*selected_file, selected_dir, key_bytes(fmt),
-                                    key_bytes(engine_var.get()), use_source_name_var.get()});
+    const std::string output = output_path(request);
     const std::string output_key = output_guard_key(output);
     if (outputs_in_progress_.contains(output_key)) {
         dialogs_.error(QStringLiteral("Already compressing to:\n") + text_from_utf8(output));
@@ -497,7 +317,7 @@ void BrenvikApp::_on_compress() {
     if (!dialogs_.question(QStringLiteral("Confirm Compression"), question)) {
         return;
     }
-    auto cmd = _build_compress_cmd(fmt);
+    auto cmd = _build_compress_cmd(request);
     if (!cmd) {
         return;
     }
@@ -511,12 +331,7 @@ void BrenvikApp::_on_compress() {
     });
 }
 
-std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const QString& fmt) {
-    if (!selected_file) {
-        return std::nullopt;
-    }
-    const CompressRequest request{*selected_file, selected_dir, key_bytes(fmt),
-                                  key_bytes(engine_var.get()), use_source_name_var.get()};
+std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const CompressRequest& request) {
     auto built = build_compress_command(request, tools_available);
     if (auto* refusal = std::get_if<CommandRefusal>(&built)) {
         dialogs_.error(text_from_utf8(refusal->message));

@@ -7,6 +7,7 @@
 #include "tools/commands.h"
 #include "tools/output_text.h"
 #include "tools/tool_discovery.h"
+#include "tools/tool_time_limit.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,7 +41,7 @@ class LogView;
 struct AppEnvironment {
     DiscoveryContext discovery;
     OutputEncoding encoding;
-    std::chrono::milliseconds time_limit = std::chrono::hours(1);
+    std::chrono::milliseconds time_limit = TOOL_TIME_LIMIT;
     ProcessRunner runner = run_tool_process;
 };
 
@@ -72,7 +73,7 @@ public:
     void _on_engine_change();
 
     void _on_compress();
-    std::optional<ArgumentVector> _build_compress_cmd(const QString& fmt);
+    std::optional<ArgumentVector> _build_compress_cmd(const CompressRequest& request);
 
     void _on_bin2iso();
     void _on_command_done();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace brenvik {
 
@@ -20,6 +21,11 @@ std::string upper_ascii(std::string_view text) {
         }
     }
     return upper;
+}
+
+// No letter outside ASCII folds to one of ".cue", so ASCII alone decides.
+bool is_cue_extension(std::string_view extension) {
+    return upper_ascii(extension) == ".CUE";
 }
 
 // A tool reads an argument that begins with "-" as an option, and the normal written form
@@ -169,6 +175,15 @@ std::string command_line_text(const ArgumentVector& command) {
     return line;
 }
 
+CompressRequest compress_request(std::string source, std::optional<std::string> selected_dir,
+                                 std::string format, std::string engine, bool use_source_name) {
+    return {.source = std::move(source),
+            .selected_dir = std::move(selected_dir),
+            .format = std::move(format),
+            .engine = std::move(engine),
+            .use_source_name = use_source_name};
+}
+
 std::string output_name(std::string_view source, std::string_view format, bool use_source_name,
                         PathStyle style) {
     if (!use_source_name) {
@@ -191,6 +206,15 @@ std::string output_path(const CompressRequest& request) {
 std::string output_guard_key(const std::string& output_path, NameCase name_case) {
     const std::string key = physical_path(output_path);
     return name_case == NameCase::Insensitive ? fold_case(key) : key;
+}
+
+std::optional<CommandRefusal> source_refusal(const CompressRequest& request) {
+    const bool needs_iso = request.format == FORMAT_ZSO || request.format == FORMAT_CSO;
+    const std::string name = split_last_component(request.source, request.style).name;
+    if (needs_iso && is_cue_extension(file_extension(name))) {
+        return CommandRefusal{"ZSO/CSO compression requires an ISO file, not a CUE sheet."};
+    }
+    return std::nullopt;
 }
 
 std::variant<ArgumentVector, CommandRefusal> build_compress_command(const CompressRequest& request,

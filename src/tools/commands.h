@@ -35,6 +35,12 @@ struct CompressRequest {
     PathStyle style = native_path_style();
 };
 
+// The request of one click on "Compress", from what the window holds at that moment: the
+// selected file and the directory of the latest scan as their bytes, the format and engine
+// keys and whether the output keeps the source's name; paths in the native style.
+CompressRequest compress_request(std::string source, std::optional<std::string> selected_dir,
+                                 std::string format, std::string engine, bool use_source_name);
+
 // Output file name: stem + "." + format, or "NEW." + FORMAT.
 std::string output_name(std::string_view source, std::string_view format, bool use_source_name,
                         PathStyle style);
@@ -61,6 +67,10 @@ std::string output_guard_key(const std::string& output_path, NameCase name_case 
 struct CommandRefusal {
     std::string message;
 };
+
+// ZSO and CSO are made from ISO images alone, so a CUE sheet (".cue" in any letter case) is
+// refused for them, before the user is asked anything.
+std::optional<CommandRefusal> source_refusal(const CompressRequest& request);
 
 // The vector for a compression, or why it cannot be built ("chdman not found. Cannot
 // create CHD.", "Unknown format: ..."). Source and output elements that would begin with

@@ -1,5 +1,7 @@
 #include "tools/output_text.h"
 
+#include "tools/tool_time_limit.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -145,12 +147,18 @@ void append_prefixed_lines(std::vector<std::string>& log, std::string_view prefi
     });
 }
 
+// The limit as the log states it: "1 hour", "2 hours".
+std::string time_limit_text() {
+    const auto hours = TOOL_TIME_LIMIT.count();
+    return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+}
+
 std::string failure_line(const std::vector<std::string>& argv, const ProcessFailure& failure) {
     switch (failure.kind) {
     case ProcessFailure::Kind::NotFound:
         return "Error: Command not found -- " + (argv.empty() ? std::string() : argv.front());
     case ProcessFailure::Kind::TimedOut:
-        return "Error: Command timed out after 1 hour.";
+        return "Error: Command timed out after " + time_limit_text() + ".";
     case ProcessFailure::Kind::Other:
         break;
     }

@@ -66,43 +66,19 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("engine");
 
-        struct Row {
-            const char* name;
-            QStringList tools, formats, engines;
-            QString format, engine;
-        };
-        const Row rows[] = {
-            {"none", {}, {}, {}, "chd", "ziso"},
-            {"chdman only", {"chdman"}, {"chd"}, {}, "chd", "ziso"},
-            {"ziso only", {"ziso"}, {"zso"}, {"ziso"}, "zso", "ziso"},
-            {"maxcso only", {"maxcso"}, {"zso", "cso"}, {"maxcso"}, "zso", "maxcso"},
-            {"chdman and ziso", {"chdman", "ziso"}, {"chd", "zso"}, {"ziso"}, "chd", "ziso"},
-            {"chdman and maxcso",
-             {"chdman", "maxcso"},
-             {"chd", "zso", "cso"},
-             {"maxcso"},
-             "chd",
-             "maxcso"},
-            {"ziso and maxcso",
-             {"ziso", "maxcso"},
-             {"zso", "cso"},
-             {"ziso", "maxcso"},
-             "zso",
-             "ziso"},
-            {"chdman, ziso and maxcso",
-             {"chdman", "ziso", "maxcso"},
-             {"chd", "zso", "cso"},
-             {"ziso", "maxcso"},
-             "chd",
-             "ziso"},
-        };
-        for (const Row& row : rows) {
-            QTest::addRow("%s", row.name)
-                << row.tools << row.formats << row.engines << row.format << row.engine;
-            QTest::addRow("%s, with bin2iso", row.name)
-                << (row.tools + QStringList{"bin2iso"}) << row.formats << row.engines << row.format
-                << row.engine;
-        }
+        // Which formats and engines each set of tools offers and preselects is the core's
+        // table; these rows see every button both enabled and disabled, and both choices
+        // preselected as well as kept.
+        QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{} << "chd"
+                              << "ziso";
+        QTest::newRow("maxcso and bin2iso")
+            << QStringList{"maxcso", "bin2iso"} << QStringList{"zso", "cso"}
+            << QStringList{"maxcso"} << "zso"
+            << "maxcso";
+        QTest::newRow("chdman, ziso and maxcso")
+            << QStringList{"chdman", "ziso", "maxcso"} << QStringList{"chd", "zso", "cso"}
+            << QStringList{"ziso", "maxcso"} << "chd"
+            << "ziso";
     }
     void start_up_follows_the_tools_found() {
         QFETCH(QStringList, tools);
@@ -134,6 +110,8 @@ private slots:
 
     // Each click is "format:<key>" or "engine:<key>"; after each, the choice must read as
     // the matching entry of `after` ("format/engine"), in the variables and on the buttons.
+    // How every click moves the other group is the core's table; here a click in each group
+    // moves the other, and a disabled button moves nothing.
     void clicks_keep_format_and_engine_consistent_data() {
         QTest::addColumn<QStringList>("tools");
         QTest::addColumn<QStringList>("clicks");
@@ -143,17 +121,6 @@ private slots:
         QTest::newRow("CSO, then ziso, then maxcso")
             << all << QStringList{"format:cso", "engine:ziso", "engine:maxcso"}
             << QStringList{"cso/maxcso", "zso/ziso", "zso/maxcso"};
-        QTest::newRow("CHD with maxcso, then CHD with ziso")
-            << all << QStringList{"format:chd", "engine:maxcso", "format:chd", "engine:ziso"}
-            << QStringList{"chd/ziso", "cso/maxcso", "chd/maxcso", "zso/ziso"};
-        QTest::newRow("ZSO while maxcso keeps maxcso")
-            << all << QStringList{"engine:maxcso", "format:zso", "format:cso", "format:zso"}
-            << QStringList{"cso/maxcso", "zso/maxcso", "cso/maxcso", "zso/maxcso"};
-        QTest::newRow("selected ziso clicked again")
-            << all << QStringList{"engine:ziso"} << QStringList{"zso/ziso"};
-        QTest::newRow("selected maxcso clicked again, chdman and maxcso")
-            << QStringList{"chdman", "maxcso"} << QStringList{"engine:maxcso"}
-            << QStringList{"cso/maxcso"};
         QTest::newRow("disabled buttons ignore clicks")
             << QStringList{"chdman"}
             << QStringList{"format:zso", "format:cso", "engine:maxcso", "engine:ziso"}

@@ -256,6 +256,55 @@ TEST(BuildCompressCommand, RefusalTexts) {
     }
 }
 
+struct SourceCase {
+    const char* source;
+    const char* format;
+    PathStyle style;
+    bool refused;
+};
+
+TEST(SourceRefusal, CueSheetsOnlyForChd) {
+    const auto posix = PathStyle::Posix;
+    const auto windows = PathStyle::Windows;
+    const SourceCase cases[] = {
+        {"/games/game.cue", "zso", posix, true},
+        {"/games/game.cue", "cso", posix, true},
+        {"/games/game.cue", "chd", posix, false},
+        {"/games/game.CUE", "zso", posix, true},
+        {"/games/game.CUE", "cso", posix, true},
+        {"/games/game.CUE", "chd", posix, false},
+        {"/games/game.Cue", "cso", posix, true},
+        {"game.cue", "zso", posix, true},
+        {"C:\\Games\\game.CUE", "zso", windows, true},
+        {"C:\\Games\\game.cue", "chd", windows, false},
+        {"/games/game.iso", "zso", posix, false},
+        {"/games/game.iso", "cso", posix, false},
+        {"/games/game.iso", "chd", posix, false},
+        {"/games/game.ISO", "cso", posix, false},
+        {"/games/game.cue.iso", "zso", posix, false},
+        {"/games/sheets.cue/game.iso", "cso", posix, false},
+        {"/games/game.cue~", "zso", posix, false},
+        {"/games/.cue", "zso", posix, false},
+        {"/games/cue", "cso", posix, false},
+        {"/games/game.cue", "ZSO", posix, false},
+        {"/games/game.cue", "xyz", posix, false},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " to " << c.format);
+        const CompressRequest request{.source = c.source,
+                                      .selected_dir = std::nullopt,
+                                      .format = c.format,
+                                      .engine = "maxcso",
+                                      .style = c.style};
+        const std::optional<CommandRefusal> refusal = source_refusal(request);
+        EXPECT_EQ(refusal.has_value(), c.refused);
+        if (refusal) {
+            EXPECT_EQ(refusal->message,
+                      "ZSO/CSO compression requires an ISO file, not a CUE sheet.");
+        }
+    }
+}
+
 namespace fs = std::filesystem;
 
 std::string utf8(const fs::path& path) {

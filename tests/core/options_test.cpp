@@ -1,61 +1,92 @@
 #include "tools/options.h"
+#include "tools/tool_names.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace brenvik {
 namespace {
 
-ToolTable table_with(bool chdman, bool ziso, bool maxcso, bool bin2iso) {
-    const auto path = [](bool found, const char* where) {
-        return found ? std::optional<std::string>(where) : std::nullopt;
-    };
-    return ToolTable({{"chdman", path(chdman, "/t/chdman")},
-                      {"ziso", path(ziso, "/t/ziso")},
-                      {"maxcso", path(maxcso, "/t/maxcso")},
-                      {"bin2iso", path(bin2iso, "/t/bin2iso")}});
+using Keys = std::vector<std::string>;
+
+// A tool table in which exactly the tools named in `found` were found.
+ToolTable table_with(const std::set<std::string>& found) {
+    std::vector<ToolEntry> entries;
+    for (const std::string_view key : TOOL_KEYS) {
+        const std::string name(key);
+        entries.push_back(
+            {name, found.contains(name) ? std::optional("/t/" + name) : std::nullopt});
+    }
+    return ToolTable(std::move(entries));
+}
+
+Keys offered_formats(const EnabledControls& enabled) {
+    Keys formats;
+    for (const auto& [key, on] :
+         {std::pair{"chd", enabled.format_chd}, std::pair{"zso", enabled.format_zso},
+          std::pair{"cso", enabled.format_cso}}) {
+        if (on) {
+            formats.emplace_back(key);
+        }
+    }
+    return formats;
+}
+
+Keys offered_engines(const EnabledControls& enabled) {
+    Keys engines;
+    for (const auto& [key, on] :
+         {std::pair{"ziso", enabled.engine_ziso}, std::pair{"maxcso", enabled.engine_maxcso}}) {
+        if (on) {
+            engines.emplace_back(key);
+        }
+    }
+    return engines;
 }
 
 struct StartRow {
-    bool chdman, ziso, maxcso;
-    bool chd, zso, cso;              // enabled formats
-    bool engine_ziso, engine_maxcso; // enabled engines
-    const char* format;              // after preselection from the initial "chd"
-    const char* engine;              // after preselection from the initial "ziso"
+    std::set<std::string> found;       // compression tools; each row runs with and without bin2iso
+    Keys formats;                      // offered
+    Keys engines;                      // offered
+    std::optional<std::string> format; // preselected; nothing keeps the window's initial one
+    std::optional<std::string> engine;
 };
 
 TEST(Options, StartUpTableForEverySetOfTools) {
+    const std::optional<std::string> keep;
     const StartRow rows[] = {
-        {false, false, false, false, false, false, false, false, "chd", "ziso"},
-        {true, false, false, true, false, false, false, false, "chd", "ziso"},
-        {false, true, false, false, true, false, true, false, "zso", "ziso"},
-        {false, false, true, false, true, true, false, true, "zso", "maxcso"},
-        {true, true, false, true, true, false, true, false, "chd", "ziso"},
-        {true, false, true, true, true, true, false, true, "chd", "maxcso"},
-        {false, true, true, false, true, true, true, true, "zso", "ziso"},
-        {true, true, true, true, true, true, true, true, "chd", "ziso"},
+        {{}, {}, {}, keep, keep},
+        {{"chdman"}, {"chd"}, {}, "chd", keep},
+        {{"ziso"}, {"zso"}, {"ziso"}, "zso", "ziso"},
+        {{"maxcso"}, {"zso", "cso"}, {"maxcso"}, "zso", "maxcso"},
+        {{"chdman", "ziso"}, {"chd", "zso"}, {"ziso"}, "chd", "ziso"},
+        {{"chdman", "maxcso"}, {"chd", "zso", "cso"}, {"maxcso"}, "chd", "maxcso"},
+        {{"ziso", "maxcso"}, {"zso", "cso"}, {"ziso", "maxcso"}, "zso", "ziso"},
+        {{"chdman", "ziso", "maxcso"}, {"chd", "zso", "cso"}, {"ziso", "maxcso"}, "chd", "ziso"},
     };
     for (const StartRow& row : rows) {
         for (const bool bin2iso : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "chdman " << row.chdman << " ziso " << row.ziso
-                                            << " maxcso " << row.maxcso << " bin2iso " << bin2iso);
-            const ToolTable tools = table_with(row.chdman, row.ziso, row.maxcso, bin2iso);
-            const EnabledControls enabled = enabled_controls(tools);
-            EXPECT_EQ(enabled.format_chd, row.chd);
-            EXPECT_EQ(enabled.format_zso, row.zso);
-            EXPECT_EQ(enabled.format_cso, row.cso);
-            EXPECT_EQ(enabled.engine_ziso, row.engine_ziso);
-            EXPECT_EQ(enabled.engine_maxcso, row.engine_maxcso);
+            std::set<std::string> found = row.found;
+            if (bin2iso) {
+                found.insert("bin2iso");
+            }
+            std::string names;
+            for (const std::string& name : found) {
+                names += " " + name;
+            }
+            SCOPED_TRACE("found:" + names);
+            const ToolTable table = table_with(found);
+            const EnabledControls enabled = enabled_controls(table);
+            EXPECT_EQ(offered_formats(enabled), row.formats);
+            EXPECT_EQ(offered_engines(enabled), row.engines);
             EXPECT_EQ(enabled.bin2iso, bin2iso);
-            EXPECT_EQ(preselected_format(tools).value_or("chd"), row.format);
-            EXPECT_EQ(preselected_engine(tools).value_or("ziso"), row.engine);
+            EXPECT_EQ(preselected_format(table), row.format);
+            EXPECT_EQ(preselected_engine(table), row.engine);
         }
     }
-}
-
-TEST(Options, NothingPreselectedWithoutCompressionTools) {
-    const ToolTable tools = table_with(false, false, false, true);
-    EXPECT_EQ(preselected_format(tools), std::nullopt);
-    EXPECT_EQ(preselected_engine(tools), std::nullopt);
 }
 
 // The two radio groups as the window holds them; a click runs the group's rule.
@@ -109,6 +140,18 @@ TEST(Options, CouplingFollowsEveryClick) {
         {"maxcso keeps cso", {"cso", "maxcso"}, {{'e', "maxcso", "cso", "maxcso"}}},
         {"ziso leaves cso", {"cso", "maxcso"}, {{'e', "ziso", "zso", "ziso"}}},
         {"selected cso clicked again", {"cso", "maxcso"}, {{'f', "cso", "cso", "maxcso"}}},
+        {"chd clicked again, then engines with chd between",
+         {"chd", "ziso"},
+         {{'f', "chd", "chd", "ziso"},
+          {'e', "maxcso", "cso", "maxcso"},
+          {'f', "chd", "chd", "maxcso"},
+          {'e', "ziso", "zso", "ziso"}}},
+        {"zso and cso back and forth under maxcso",
+         {"chd", "ziso"},
+         {{'e', "maxcso", "cso", "maxcso"},
+          {'f', "zso", "zso", "maxcso"},
+          {'f', "cso", "cso", "maxcso"},
+          {'f', "zso", "zso", "maxcso"}}},
     };
     for (const Sequence& sequence : sequences) {
         Choice choice = sequence.start;

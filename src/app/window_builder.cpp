@@ -1,0 +1,249 @@
+#include "app/window_builder.h"
+
+#include "app/file_list.h"
+#include "app/log_view.h"
+#include "app/window_setup.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace brenvik {
+
+namespace {
+
+QFont ui_font(int points, bool bold) {
+    QFont font(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont log_font() {
+    QFont font(QStringLiteral("Consolas"), 9);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+// `widget` with its own outer spacing, as the regions of the window have.
+QLayout* spaced(QWidget* widget, QMargins spacing) {
+    auto* cell = new QVBoxLayout;
+    cell->setContentsMargins(spacing);
+    cell->addWidget(widget);
+    return cell;
+}
+
+QLayout* spaced(QLayout* inner, QMargins spacing) {
+    auto* cell = new QVBoxLayout;
+    cell->setContentsMargins(spacing);
+    cell->addLayout(inner);
+    return cell;
+}
+
+QGroupBox* labelled_frame(const QString& caption, int padding) {
+    auto* frame = new QGroupBox(caption);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    return frame;
+}
+
+// A caption and one exclusive group of radio buttons, keyed as the choices are.
+QLayout* radio_row(QMainWindow& root, const QString& caption,
+                   const std::vector<std::pair<QString, QString>>& choices,
+                   std::map<QString, QRadioButton*>& buttons) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(new QLabel(caption));
+    row->addSpacing(8);
+    auto* group = new QButtonGroup(&root);
+    for (const auto& [key, text] : choices) {
+        auto* button = new QRadioButton(text);
+        group->addButton(button);
+        row->addSpacing(4);
+        row->addWidget(button);
+        row->addSpacing(4);
+        buttons[key] = button;
+    }
+    row->addStretch(1);
+    return spaced(row, {0, 0, 0, 6});
+}
+
+// Tab enters a group of radio buttons at its checked button, as on other desktops; on its
+// own, Qt enters at the button that last had the focus, whichever is checked.
+void tab_to_checked_button(QMainWindow& root, const std::map<QString, QRadioButton*>& buttons) {
+    auto tab_to_checked = [buttons] {
+        for (const auto& [key, button] : buttons) {
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    tab_to_checked();
+    for (const auto& [key, button] : buttons) {
+        QObject::connect(button, &QRadioButton::toggled, &root, [tab_to_checked](bool on) {
+            if (on) {
+                tab_to_checked();
+            }
+        });
+    }
+}
+
+} // namespace
+
+WindowMenu build_menu(QMainWindow& root) {
+    WindowMenu menu;
+    menu.bar = root.menuBar();
+
+    QMenu* file_menu = menu.bar->addMenu(QStringLiteral("File"));
+    menu.quit = file_menu->addAction(QStringLiteral("Quit"));
+    // The one binding of the key, so that it quits wherever the focus is; the menu shows it
+    // beside the entry, and assistive technology reads it as the entry's key binding.
+    menu.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    menu.quit->setShortcutContext(Qt::ApplicationShortcut);
+
+    QMenu* help_menu = menu.bar->addMenu(QStringLiteral("Help"));
+    menu.credits = help_menu->addAction(QStringLiteral("Credits"));
+    menu.changelog = help_menu->addAction(QStringLiteral("Changelog"));
+    help_menu->addSeparator();
+    menu.about = help_menu->addAction(QStringLiteral("About"));
+    return menu;
+}
+
+WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
+    WindowWidgets w;
+
+    // The window follows the natural size of its contents and cannot be resized by the
+    // user; the minimum size the window was given still holds, through the body.
+    const QSize minimum = root.minimumSize();
+    root.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* body = new QWidget;
+    body->setMinimumSize(minimum.width(),
+                         std::max(0, minimum.height() - menu_bar.heightForWidth(minimum.width())));
+    auto* regions = new RegionStack;
+    regions->setContentsMargins(0, 0, 0, 0);
+    body->setLayout(regions);
+    root.setCentralWidget(body);
+
+    // Region 1: the file browser.
+    QGroupBox* top_frame = labelled_frame(QStringLiteral("File Browser"), 8);
+    auto* dir_row = new QHBoxLayout;
+    dir_row->setSpacing(0);
+    dir_row->addWidget(new QLabel(QStringLiteral("Directory:")));
+    w.dir_entry = new QLineEdit;
+    w.dir_entry->setMinimumWidth(w.dir_entry->fontMetrics().averageCharWidth() * 60);
+    dir_row->addSpacing(4);
+    dir_row->addWidget(w.dir_entry, 1);
+    dir_row->addSpacing(4);
+    w.browse_btn = new QPushButton(QStringLiteral("Browse..."));
+    dir_row->addWidget(w.browse_btn);
+    dir_row->addSpacing(4);
+    w.refresh_btn = new QPushButton(QStringLiteral("Refresh"));
+    dir_row->addWidget(w.refresh_btn);
+    auto* top_layout = static_cast<QVBoxLayout*>(top_frame->layout());
+    top_layout->addLayout(spaced(dir_row, {0, 0, 0, 6}));
+    auto* files_heading = new QLabel(QStringLiteral("Files (*.iso, *.cue):"));
+    top_layout->addWidget(files_heading, 0, Qt::AlignLeft);
+    w.file_tree = new FileList;
+    top_layout->addWidget(w.file_tree, 1);
+    regions->add_region(spaced(top_frame, {8, 8, 8, 4}), RegionStack::Growth::Grows);
+
+    // Region 2: the selected file.
+    w.file_label = new QLabel;
+    w.file_label->setFont(ui_font(9, true));
+    w.file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    regions->add_region(spaced(w.file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
+
+    // Region 3: format and engine.
+    QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
+    auto* mid_layout = static_cast<QVBoxLayout*>(mid_frame->layout());
+    mid_layout->addLayout(radio_row(root, QStringLiteral("Output Format:"),
+                                    {{QStringLiteral("chd"), QStringLiteral("CHD")},
+                                     {QStringLiteral("zso"), QStringLiteral("ZSO")},
+                                     {QStringLiteral("cso"), QStringLiteral("CSO")}},
+                                    w.fmt_buttons));
+    mid_layout->addLayout(radio_row(root, QStringLiteral("Compression Engine:"),
+                                    {{QStringLiteral("ziso"), QStringLiteral("ziso")},
+                                     {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
+                                    w.engine_buttons));
+    w.use_source_name_check =
+        new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
+    mid_layout->addWidget(w.use_source_name_check, 0, Qt::AlignLeft);
+    regions->add_region(spaced(mid_frame, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
+
+    // Region 4: the actions.
+    auto* btn_row = new QHBoxLayout;
+    btn_row->setSpacing(0);
+    w.compress_btn = new QPushButton(QStringLiteral("Compress"));
+    w.bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
+    w.quit_btn = new QPushButton(QStringLiteral("Quit"));
+    btn_row->addWidget(w.compress_btn);
+    btn_row->addSpacing(8);
+    btn_row->addWidget(w.bin2iso_btn);
+    btn_row->addSpacing(8);
+    btn_row->addStretch(1);
+    btn_row->addWidget(w.quit_btn);
+    regions->add_region(spaced(btn_row, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
+
+    // Region 5: the log.
+    QGroupBox* log_frame = labelled_frame(QStringLiteral("Log"), 4);
+    w.log_text = new LogView;
+    w.log_text->setFont(log_font());
+    log_frame->layout()->addWidget(w.log_text);
+    regions->add_region(spaced(log_frame, {8, 4, 8, 8}), RegionStack::Growth::Grows);
+
+    // Region 6: the status line, at the bottom edge.
+    w.status_bar = new QLabel;
+    w.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    w.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    w.status_bar->setFont(ui_font(8, false));
+    regions->add_region(w.status_bar, RegionStack::Growth::Fixed);
+
+    // Screen readers find no label of their own for the entry, the list and the log; the two
+    // labels keep a fixed name, and carry what they show as their description.
+    w.dir_entry->setAccessibleName(QStringLiteral("Directory"));
+    w.file_tree->setAccessibleName(QStringLiteral("Files"));
+    w.log_text->setAccessibleName(QStringLiteral("Log"));
+    w.file_label->setAccessibleName(QStringLiteral("Selected file"));
+    w.status_bar->setAccessibleName(QStringLiteral("Status"));
+    // A caret lets a keyboard user read the log line by line and copy from it.
+    w.log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    tab_to_checked_button(root, w.fmt_buttons);
+    tab_to_checked_button(root, w.engine_buttons);
+
+    // Tab walks the regions from top to bottom; inside a group of radio buttons the arrow
+    // keys move, as everywhere in Qt.
+    const std::vector<QWidget*> tab_order = {w.dir_entry,
+                                             w.browse_btn,
+                                             w.refresh_btn,
+                                             w.file_tree,
+                                             w.fmt_buttons.at(QStringLiteral("chd")),
+                                             w.fmt_buttons.at(QStringLiteral("zso")),
+                                             w.fmt_buttons.at(QStringLiteral("cso")),
+                                             w.engine_buttons.at(QStringLiteral("ziso")),
+                                             w.engine_buttons.at(QStringLiteral("maxcso")),
+                                             w.use_source_name_check,
+                                             w.compress_btn,
+                                             w.bin2iso_btn,
+                                             w.quit_btn,
+                                             w.log_text};
+    for (std::size_t i = 1; i < tab_order.size(); ++i) {
+        QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
+    }
+    return w;
+}
+
+} // namespace brenvik
