@@ -6,16 +6,18 @@
 
 namespace brenvik {
 
-std::optional<FileStatus> file_status(const std::string& path) {
+UniqueHandle open_for_query(const std::string& path) {
     const std::optional<std::wstring> wide = wide_from_utf8(path);
     if (!wide || wide->empty()) {
-        return std::nullopt;
+        return UniqueHandle();
     }
-    // No access is asked for, so files that others hold open without sharing can still
-    // be examined; directories open only with backup semantics.
-    const UniqueHandle file(
-        CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return UniqueHandle(CreateFileW(wide->c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::optional<FileStatus> file_status(const std::string& path) {
+    const UniqueHandle file = open_for_query(path);
     if (!file.valid()) {
         return std::nullopt;
     }

@@ -36,13 +36,7 @@ bool is_executable_file(const std::string& path) {
 }
 
 std::optional<std::string> resolved_path(const std::string& path) {
-    const std::optional<std::wstring> wide = wide_from_utf8(path);
-    if (!wide || wide->empty()) {
-        return std::nullopt;
-    }
-    const UniqueHandle file(
-        CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const UniqueHandle file = open_for_query(path);
     if (!file.valid()) {
         return std::nullopt;
     }

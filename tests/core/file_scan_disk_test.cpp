@@ -1,4 +1,5 @@
 #include "browser/file_scan.h"
+#include "support/scan_description.h"
 #include "support/temp_tree.h"
 
 #include <algorithm>
@@ -17,20 +18,6 @@ std::vector<std::size_t> byte_order(const std::vector<std::string>& names) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
     return order;
-}
-
-std::string describe(const ScanResult& result) {
-    if (const auto* listing = std::get_if<ScanListing>(&result)) {
-        std::string text = "rows:";
-        for (const FileRow& row : listing->rows) {
-            text += " " + row.id;
-        }
-        return text;
-    }
-    const auto& failure = std::get<ScanFailure>(result);
-    const char* kind = failure.kind == ScanFailure::Kind::NotFound ? "not found: " : "failed: ";
-    return kind + failure.path_text + (failure.description.empty() ? "" : ": ") +
-           failure.description;
 }
 
 // The system's scan against a real directory, the same on every platform.

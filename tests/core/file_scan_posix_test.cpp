@@ -1,5 +1,6 @@
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
+#include "support/scan_description.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,26 +60,6 @@ void make_dir(const std::string& path) {
 
 void make_link(const std::string& target, const std::string& path) {
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
-}
-
-std::string describe(const ScanResult& result) {
-    if (const auto* listing = std::get_if<ScanListing>(&result)) {
-        std::string text = "rows:";
-        for (const FileRow& row : listing->rows) {
-            text += " " + row.id;
-        }
-        return text;
-    }
-    const auto& failure = std::get<ScanFailure>(result);
-    switch (failure.kind) {
-    case ScanFailure::Kind::NotFound:
-        return "not found: " + failure.path_text;
-    case ScanFailure::Kind::PermissionDenied:
-        return "permission denied: " + failure.path_text;
-    case ScanFailure::Kind::Other:
-        break;
-    }
-    return "other: " + failure.path_text + ": " + failure.description;
 }
 
 // A fresh directory under the test temporary directory, removed afterwards; it is open to
