@@ -1,4 +1,5 @@
 #include "tools/process_runner.h"
+#include "tools/process_spawn.h"
 #include "tools/running_output.h"
 
 #include <algorithm>
@@ -194,7 +195,7 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
 }
 
 // Blocks until the child has ended, without reaping it, then closes `notice` to wake the
-// poll loop. The child stays unreaped until run_process reaps it, so its pid cannot be
+// poll loop. The child stays unreaped until spawn_and_collect reaps it, so its pid cannot be
 // reused meanwhile and a kill on time-out can never reach another process.
 void watch_exit(pid_t pid, FileDescriptor notice) {
     siginfo_t info{};
@@ -221,26 +222,15 @@ std::int64_t exit_status_of(int status) {
 }
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
-    const auto remaining =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(
-        std::clamp<std::chrono::milliseconds::rep>(remaining.count(), 0, INT_MAX));
+        std::min<std::chrono::milliseconds::rep>(time_left(deadline).count(), INT_MAX));
 }
 
 } // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit, ChunkAppender append) {
-    if (argv.empty()) {
-        return ProcessFailure{ProcessFailure::Kind::Other, "No command was given."};
-    }
-    for (const std::string& argument : argv) {
-        if (argument.find('\0') != std::string::npos) {
-            return ProcessFailure{ProcessFailure::Kind::Other,
-                                  "An argument contains a NUL character."};
-        }
-    }
-
+ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
+                                std::chrono::steady_clock::time_point deadline,
+                                ChunkAppender append) {
     Pipe output;
     Pipe error;
     Pipe exit_notice;
@@ -263,7 +253,6 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     if (spawn_error != 0) {
         return other_failure(spawn_error);
     }
-    const auto deadline = std::chrono::steady_clock::now() + time_limit;
 
     std::thread watcher;
     try {

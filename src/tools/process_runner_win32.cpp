@@ -1,6 +1,7 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
 #include "tools/process_runner.h"
+#include "tools/process_spawn.h"
 #include "tools/running_output.h"
 
 #include <algorithm>
@@ -65,14 +66,8 @@ struct CommandLine {
 };
 
 std::variant<CommandLine, ProcessFailure> command_line(const std::vector<std::string>& argv) {
-    if (argv.empty()) {
-        return other_failure("The command names no program.");
-    }
     CommandLine command;
     for (std::size_t i = 0; i < argv.size(); ++i) {
-        if (argv[i].find('\0') != std::string::npos) {
-            return other_failure("An argument holds a NUL character, which cannot be passed on.");
-        }
         std::optional<std::wstring> wide = wide_from_utf8(argv[i]);
         if (!wide) {
             return other_failure("An argument is not valid UTF-8.");
@@ -296,9 +291,8 @@ ProcessResult collect(HANDLE process, StreamReader& output, StreamReader& error,
         if (!exited) {
             waited[count++] = process;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const std::chrono::milliseconds left = time_left(deadline);
+        if (left.count() == 0) {
             timed_out = true;
             break;
         }
@@ -447,8 +441,9 @@ int drain(const std::vector<HANDLE>& pipes) {
 
 } // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit, ChunkAppender append) {
+ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
+                                std::chrono::steady_clock::time_point deadline,
+                                ChunkAppender append) {
     std::variant<CommandLine, ProcessFailure> command = command_line(argv);
     if (auto* refused = std::get_if<ProcessFailure>(&command)) {
         return *refused;
@@ -505,7 +500,6 @@ ProcessResult run_process(const std::vector<std::string>& argv,
         }
         return start_failure(code, argv[0]);
     }
-    const auto deadline = std::chrono::steady_clock::now() + time_limit;
     UniqueHandle process(started.hProcess);
     CloseHandle(started.hThread);
     // The pipes reach their end only once no process holds a write end, this one included.

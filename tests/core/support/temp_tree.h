@@ -54,10 +54,9 @@ public:
         std::filesystem::create_directories(native(relative));
     }
 
-    void write(std::string_view relative, std::uintmax_t size = 0, bool executable = false) const {
+    void write(std::string_view relative, std::size_t size = 0, bool executable = false) const {
         const std::filesystem::path file = native(relative);
-        std::ofstream(file, std::ios::binary).flush();
-        std::filesystem::resize_file(file, size);
+        std::ofstream(file, std::ios::binary) << std::string(size, 'x');
         if (executable) {
             using std::filesystem::perms;
             std::filesystem::permissions(file,

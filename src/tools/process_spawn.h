@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tools/process_runner.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The platform's half of run_process, which each platform's runner defines, and the time
+// arithmetic both halves share.
+namespace brenvik {
+
+// Starts the child and collects what it writes until both pipes are at their end and the
+// child has exited, or kills the child at `deadline`. run_process has already refused what
+// no platform can start: `argv` is not empty and none of its elements holds a NUL byte.
+ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
+                                std::chrono::steady_clock::time_point deadline,
+                                ChunkAppender append);
+
+// What is left until `deadline`, rounded up, so that a wait that long never wakes before it;
+// zero once it has passed.
+std::chrono::milliseconds time_left(std::chrono::steady_clock::time_point deadline);
+
+} // namespace brenvik
