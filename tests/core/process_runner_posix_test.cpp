@@ -39,12 +39,7 @@ std::string write_file(const fs::path& path, const std::string& contents, mode_t
 TEST(RunProcessPosix, StartFailures) {
     const TempDir dir;
     using Kind = ProcessFailure::Kind;
-    const struct {
-        const char* name;
-        std::function<std::vector<std::string>()> prepare;
-        Kind kind;
-        const char* description;
-    } cases[] = {
+    const std::vector<StartFailureCase> cases = {
         {"not executable",
          [&] {
              return std::vector<std::string>{write_file(dir.path() / "plain", "#!/bin/sh\n", 0644)};
@@ -69,14 +64,7 @@ TEST(RunProcessPosix, StartFailures) {
          },
          Kind::Other, "Not a directory"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult result = run_process(c.prepare(), GENEROUS_LIMIT);
-        const auto* failure = std::get_if<ProcessFailure>(&result);
-        ASSERT_NE(failure, nullptr);
-        EXPECT_EQ(failure->kind, c.kind);
-        EXPECT_EQ(failure->description, c.description);
-    }
+    expect_start_failures(cases);
 }
 
 // While it lives, the thread that starts tools blocks SIGTERM and the program ignores

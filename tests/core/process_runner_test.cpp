@@ -137,12 +137,7 @@ TEST(RunProcess, StartFailures) {
     ASSERT_TRUE(on_path(on_path_only));
     ASSERT_FALSE(fs::exists(dir.path() / on_path_only));
     const std::string missing = "none" + std::string(PROGRAM_SUFFIX);
-    const struct {
-        const char* name;
-        std::function<std::vector<std::string>()> prepare;
-        Kind kind;
-        const char* description;
-    } cases[] = {
+    const std::vector<StartFailureCase> cases = {
         {"missing absolute path",
          [&] {
              return std::vector<std::string>{path_text(dir.path() / missing), "arg"};
@@ -169,14 +164,7 @@ TEST(RunProcess, StartFailures) {
          [] { return std::vector<std::string>{standin_tool() + std::string("\0x", 2)}; },
          Kind::Other, "An argument contains a NUL character."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult result = run_process(c.prepare(), GENEROUS_LIMIT);
-        const auto* failure = std::get_if<ProcessFailure>(&result);
-        ASSERT_NE(failure, nullptr);
-        EXPECT_EQ(failure->kind, c.kind);
-        EXPECT_EQ(failure->description, c.description);
-    }
+    expect_start_failures(cases);
 }
 
 // Only the file in the working directory can say where it runs: no other program answers

@@ -47,13 +47,7 @@ TEST(RunProcessWin32, StartFailures) {
     const WorkingDirectory in_dir(dir.path());
     fs::copy_file(standin_tool_file(), dir.path() / "tool_copy.exe");
     using Kind = ProcessFailure::Kind;
-    // Without a description the system's own text is expected, its "%1" filled in.
-    const struct {
-        const char* name;
-        std::function<std::vector<std::string>()> prepare;
-        Kind kind;
-        std::optional<std::string> description;
-    } cases[] = {
+    const std::vector<StartFailureCase> cases = {
         {"bare name without its .exe", [] { return std::vector<std::string>{"tool_copy"}; },
          Kind::NotFound, ""},
         {"text file named .exe",
@@ -76,17 +70,7 @@ TEST(RunProcessWin32, StartFailures) {
         {"program name that is not UTF-8", [] { return std::vector<std::string>{"\xff\xfe.exe"}; },
          Kind::Other, "An argument is not valid UTF-8."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessFailure failure = failure_of(run_process(c.prepare(), 60s));
-        EXPECT_EQ(failure.kind, c.kind);
-        if (c.description) {
-            EXPECT_EQ(failure.description, *c.description);
-        } else {
-            EXPECT_FALSE(failure.description.empty());
-            EXPECT_EQ(failure.description.find("%1"), std::string::npos) << failure.description;
-        }
-    }
+    expect_start_failures(cases);
 }
 
 TEST(RunProcessWin32, ExitCodeIsAnUnsigned32BitNumber) {

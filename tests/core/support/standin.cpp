@@ -5,8 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
-#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -54,23 +52,19 @@ ProcessFailure failure_of(const ProcessResult& result) {
     return {};
 }
 
-TempDir::TempDir() {
-    std::random_device random;
-    for (;;) {
-        // "ä日" in UTF-8.
-        path_ =
-            fs::temp_directory_path() /
-            filesystem_path("brenvik test " + std::to_string(random()) + " \xC3\xA4\xE6\x97\xA5")
-                .value();
-        if (fs::create_directory(path_)) {
-            return;
+void expect_start_failures(const std::vector<StartFailureCase>& cases) {
+    for (const StartFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessFailure failure =
+            failure_of(run_process(c.prepare(), std::chrono::minutes(1)));
+        EXPECT_EQ(failure.kind, c.kind);
+        if (c.description) {
+            EXPECT_EQ(failure.description, *c.description);
+        } else {
+            EXPECT_FALSE(failure.description.empty());
+            EXPECT_EQ(failure.description.find("%1"), std::string::npos) << failure.description;
         }
     }
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
 }
 
 std::uint64_t process_id_in(const fs::path& file) {

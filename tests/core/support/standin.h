@@ -1,10 +1,13 @@
 #pragma once
 
 #include "base/platform.h"
+#include "support/temp_tree.h"
 #include "tools/process_runner.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +33,21 @@ std::vector<std::string> nul_separated(const std::string& bytes);
 ProcessOutput output_of(const ProcessResult& result);
 ProcessFailure failure_of(const ProcessResult& result);
 
-// A fresh directory whose name holds a blank and letters outside Latin-1; removed again
-// with everything in it.
-class TempDir {
+// A command the runner has to refuse to start, and how. Without a description the system's
+// own text is expected, with no "%1" of a Windows message left unfilled.
+struct StartFailureCase {
+    const char* name;
+    std::function<std::vector<std::string>()> prepare;
+    ProcessFailure::Kind kind;
+    std::optional<std::string> description;
+};
+void expect_start_failures(const std::vector<StartFailureCase>& cases);
+
+// A fresh directory whose name holds a blank and letters outside Latin-1 ("\xC3\xA4" is
+// "\u00e4"); removed again with everything in it.
+class TempDir : public TempTree {
 public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
+    TempDir() : TempTree("brenvik test \xC3\xA4\xE6\x97\xA5 "), path_(native("")) {}
 
     const std::filesystem::path& path() const { return path_; }
 
