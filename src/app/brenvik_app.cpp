@@ -202,21 +202,7 @@ void BrenvikApp::_populate_file_list() {
     }
     selected_dir = dir_text;
 
-    const auto& rows = std::get<ScanListing>(result).rows;
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const FileRow& row : rows) {
-        auto* item = new QTreeWidgetItem(QStringList{text_from_utf8(row.display_name),
-                                                     QString::fromStdString(row.size_text),
-                                                     QString::fromStdString(row.type_text)});
-        item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(2, Qt::AlignCenter);
-        item->setData(0, FileList::ID_ROLE,
-                      QByteArray(row.id.data(), static_cast<qsizetype>(row.id.size())));
-        items.append(item);
-    }
-    file_tree->addTopLevelItems(items);
+    file_tree->add_rows(std::get<ScanListing>(result).rows);
 }
 
 void BrenvikApp::_on_refresh() {

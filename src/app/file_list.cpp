@@ -1,5 +1,8 @@
 #include "app/file_list.h"
 
+#include "app/text_bridge.h"
+#include "browser/file_scan.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -91,6 +94,22 @@ void FileList::keep_minimum(int column, int new_width) {
     adjusting_ = true;
     header()->resizeSection(column, minimum);
     adjusting_ = false;
+}
+
+void FileList::add_rows(const std::vector<FileRow>& rows) {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const FileRow& row : rows) {
+        auto* item = new QTreeWidgetItem(QStringList{text_from_utf8(row.display_name),
+                                                     QString::fromStdString(row.size_text),
+                                                     QString::fromStdString(row.type_text)});
+        item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignCenter);
+        item->setData(0, ID_ROLE, QByteArray(row.id.data(), static_cast<qsizetype>(row.id.size())));
+        items.append(item);
+    }
+    addTopLevelItems(items);
 }
 
 } // namespace brenvik

@@ -2,8 +2,11 @@
 
 #include <QTreeWidget>
 #include <array>
+#include <vector>
 
 namespace brenvik {
+
+struct FileRow;
 
 // The list of disc images: headings and rows only, one selected row at most, never sorted
 // by a heading click. All three columns stretch: width beyond their natural widths is
@@ -18,6 +21,9 @@ public:
     static constexpr int ID_ROLE = Qt::UserRole;
 
     explicit FileList(QWidget* parent = nullptr);
+
+    // Adds a row for each scanned file, its path kept under ID_ROLE.
+    void add_rows(const std::vector<FileRow>& rows);
 
     // The row that was selected when the latest mouse press began.
     QTreeWidgetItem* last_selected_on_press() const { return selected_before_press_; }
