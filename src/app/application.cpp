@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/window_setup.h"
 #include "tools/file_probe.h"
+#include "tools/output_handover.h"
 #include "tools/process_runner.h"
 
 #include <QApplication>
@@ -18,9 +19,6 @@ namespace brenvik {
 int run_application(int argc, char** argv, const StartHooks& hooks) {
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
     prepare_process_for_tools();
-    if (const auto status = run_as_output_drainer()) {
-        return *status;
-    }
 
     // Tool output is decoded in the locale's encoding, which must be read before Qt starts:
     // Qt 6.5 and later switch a non-UTF-8 LC_CTYPE to UTF-8 while creating the application.

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,18 +55,5 @@ ProcessResult run_process(const std::vector<std::string>& argv,
 // SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).
 // Call first thing in main, before any thread exists.
 void prepare_process_for_tools();
-
-// For a program that is about to exit while tools still run: hands the reading ends of
-// every running tool's pipes to a reader that outlives the program and reads them to
-// their end, so that a tool's writes never fail and it finishes its work. Returns at
-// once; the tools are left running, untouched. Gives the reason when no such reader could
-// be started.
-std::optional<std::string> hand_over_running_output();
-
-// Where the process cannot fork a copy of itself (Windows), the reader that
-// hand_over_running_output starts is this program again, told so on its command line.
-// Call first thing in main: gives the exit status when this process is that reader (it
-// has then read everything), nothing otherwise.
-std::optional<int> run_as_output_drainer();
 
 } // namespace brenvik

@@ -2,6 +2,7 @@
 #include "base/wide_text.h"
 #include "support/standin.h"
 #include "support/temp_tree.h"
+#include "tools/output_handover.h"
 #include "tools/process_runner.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@
 #include <shellapi.h>
 
 // What only the Windows runner does: program paths and command lines in UTF-16, exit codes
-// of 32 bits, the handles a child inherits, and output handed over to a drainer.
+// of 32 bits, the handles a child inherits, and output handed over to the output reader.
 namespace brenvik {
 namespace {
 
@@ -169,9 +170,6 @@ TEST(HandOverRunningOutput, ToolFinishesAfterTheProgramQuits) {
 } // namespace brenvik
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> status = brenvik::run_as_output_drainer()) {
-        return *status;
-    }
     if (argc > 1 && argv[1] == brenvik::QUIT_WHILE_TOOL_RUNS) {
         brenvik::quit_while_tool_runs();
     }
