@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
+#include "app/quit_signals.h"
 #include "app/window_setup.h"
 #include "tools/file_probe.h"
 #include "tools/output_handover.h"
@@ -12,9 +13,27 @@
 #include <QMainWindow>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace brenvik {
+
+namespace {
+
+// The window is gone, so the terminal (if any) is the only place left to say it.
+void hand_over_or_say_why() {
+    try {
+        if (const auto failure = hand_over_running_output()) {
+            std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
+                         failure->c_str());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
+                     current_exception_text().c_str());
+    }
+}
+
+} // namespace
 
 int run_application(int argc, char** argv, const StartHooks& hooks) {
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
@@ -49,17 +68,13 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     if (hooks.started) {
         hooks.started(app);
     }
+    const QuitSignals quit_signals(&root, [&app] { app._on_quit(); });
+    // Qt ends the program with exit() when the display connection breaks (the X server died
+    // at log-out); the tools' output is handed over then too.
+    std::atexit(hand_over_or_say_why);
     const int status = QApplication::exec();
-    // The window is gone, so the terminal (if any) is the only place left to say it.
-    try {
-        if (const auto failure = hand_over_running_output()) {
-            std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
-                         failure->c_str());
-        }
-    } catch (...) {
-        std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
-                     current_exception_text().c_str());
-    }
+    hand_over_or_say_why();
+    quit_signals.end_as_signalled();
     return status;
 }
 

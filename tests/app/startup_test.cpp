@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -85,7 +86,10 @@ int run_child(char* program, const char* dir, const QString& scenario) {
         }
         if (scenario == QStringLiteral("quit-while-running")) {
             QTimer::singleShot(300, app.root, [&app] { app._on_quit(); });
-        } else {
+        } else if (scenario.startsWith(QStringLiteral("quit-after-"))) {
+            const int delay = scenario.mid(QStringLiteral("quit-after-").size()).toInt();
+            QTimer::singleShot(delay, app.root, [&app] { app._on_quit(); });
+        } else if (scenario != QStringLiteral("run-until-ended")) {
             report_when_ready(app, dialogs);
         }
     };
@@ -129,6 +133,64 @@ ChildRun run_program(const QByteArray& dir, const QString& scenario,
     run.report = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     run.errors = program.readAllStandardError();
     return run;
+}
+
+// Starts the program in `dir` without waiting for it.
+void start_program(QProcess& program, const QString& dir, const QString& scenario,
+                   const QProcessEnvironment& environment) {
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {CHILD, QString::fromLocal8Bit(QFile::encodeName(dir).toHex()), scenario});
+}
+
+// A tool that carries out the stand-in's `actions`, whatever arguments it is given. The
+// stand-in is a C program whose SIGPIPE is at its default, so a write into a pipe nobody
+// reads any more ends it at once.
+void write_standin_tool(const QString& path, const QByteArray& actions) {
+    write_tool(path,
+               "#!/bin/sh\nexec '" + QByteArray(BRENVIK_STANDIN_TOOL_PATH) + "' " + actions + "\n");
+}
+
+// Writes stderr lines for a while, then 2 MB to stdout, and marks its start and its end.
+const QByteArray CHATTY_THEN_BULKY =
+    "pidfile=started errlines=1000 outfill=2097152 pidfile=finished";
+
+// Every process whose working directory is `dir`: the tools and the output readers that a
+// program started there (the program shares its directory with both).
+QStringList processes_in(const QString& dir) {
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0 || pid.toLongLong() == QCoreApplication::applicationPid()) {
+            continue;
+        }
+        const QString cwd = QFile::symLinkTarget("/proc/" + pid + "/cwd");
+        if (cwd == wanted) {
+            QFile command("/proc/" + pid + "/cmdline");
+            command.open(QIODevice::ReadOnly);
+            found.append(pid + " " + QString::fromLocal8Bit(command.readAll().replace('\0', ' ')));
+        }
+    }
+    return found;
+}
+
+// Waits until the tool has written its last mark, unless the program ended before the tool
+// started (a run that is just starting when the program quits is not started), and nothing
+// started in `dir` runs any more; says what is left otherwise.
+QString wait_for_the_end(const QString& dir, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout_ms) {
+        const bool done = QFile::exists(dir + "/finished") || !QFile::exists(dir + "/started");
+        if (processes_in(dir).isEmpty() && done) {
+            return {};
+        }
+        QTest::qWait(50);
+    }
+    return QStringLiteral("started: %1, finished: %2, still running: %3")
+        .arg(QFile::exists(dir + "/started"))
+        .arg(QFile::exists(dir + "/finished"))
+        .arg(processes_in(dir).join("; "));
 }
 
 QProcessEnvironment offscreen() {
@@ -191,6 +253,78 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("bin2iso-finished")));
         QVERIFY(wait_for_file(dir.filePath("chd-finished"), 20'000));
         QVERIFY(wait_for_file(dir.filePath("bin2iso-finished"), 20'000));
+    }
+
+    // Quitting at any moment of a tool that writes its standard error a line at a time and
+    // then floods its standard output: the reader and the program's own worker read the same
+    // pipes for a moment, and neither may wait on one pipe while the tool waits on the
+    // other. Every tool finishes and every reader ends.
+    void quitting_at_any_moment_never_hangs() {
+        for (int round = 0; round < 20; ++round) {
+            QTemporaryDir dir;
+            write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
+            const QString scenario = QStringLiteral("quit-after-%1").arg(round * 20);
+            const ChildRun run = run_program(QFile::encodeName(dir.path()), scenario, offscreen());
+            QCOMPARE(run.exit_code, 0);
+            const QString left = wait_for_the_end(dir.path(), 20'000);
+            QVERIFY2(left.isEmpty(), qPrintable(scenario + ": " + left));
+        }
+    }
+
+    // A signal sent to the program alone ends it as Quit does: the tool's output is handed
+    // over, and the program then ends by that signal.
+    void signals_end_the_program_as_quit_does_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signals_end_the_program_as_quit_does() {
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
+        QProcess program;
+        start_program(program, dir.path(), "run-until-ended", offscreen());
+        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), number), 0);
+
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), number);
+        const QString left = wait_for_the_end(dir.path(), 20'000);
+        QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
+    }
+
+    // A display that goes away (the X server ends at log-out) ends the program, and the
+    // tool's output is handed over first.
+    void lost_display_hands_over_too() {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) {
+            fail_or_skip("Xvfb is missing (Debian package xvfb)");
+            return;
+        }
+        QProcess server;
+        server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        QVERIFY(server.waitForReadyRead(20'000));
+        const QString display = QString::fromLatin1(server.readLine()).trimmed();
+        QVERIFY2(!display.isEmpty(), server.readAllStandardError().constData());
+
+        QTemporaryDir dir;
+        write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", ":" + display);
+        QProcess program;
+        start_program(program, dir.path(), "run-until-ended", environment);
+        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+
+        server.kill();
+        server.waitForFinished();
+
+        QVERIFY(program.waitForFinished(20'000));
+        const QString left = wait_for_the_end(dir.path(), 20'000);
+        QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
     }
 
     void start_up_as_launchers_leave_it_data() {

@@ -7,6 +7,7 @@
 //                             "ABCDEFGHIJKLMNO\n" on standard output and "0123456789abcde\n"
 //                             on standard error, over and over
 //   fill=N                    the same on both streams in turns of 8 KiB
+//   errlines=N                write N short lines to standard error, one every 0.3 ms
 //   progress=MODE             report progress for about 1.5 s: a long line on each stream
 //                             every 20 ms; with MODE "strict" a failed write ends the tool at
 //                             once with status 1, as a Python tool ends on BrokenPipeError;
@@ -104,6 +105,16 @@ bool fill(const std::vector<Stream>& streams, std::uint64_t total) {
     return true;
 }
 
+bool write_error_lines(std::uint64_t count) {
+    for (std::uint64_t line = 0; line < count; ++line) {
+        if (!write_stream(Stream::Error, "line " + std::to_string(line) + "\n")) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return true;
+}
+
 bool report_progress(std::string_view mode) {
     if (mode != "strict" && mode != "lenient") {
         return false;
@@ -173,6 +184,8 @@ int run(const std::vector<std::string>& argv) {
             ok = count && fill({action == "outfill" ? Stream::Output : Stream::Error}, *count);
         } else if (action == "fill") {
             ok = count && fill({Stream::Output, Stream::Error}, *count);
+        } else if (action == "errlines") {
+            ok = count && write_error_lines(*count);
         } else if (action == "progress") {
             ok = report_progress(value);
         } else if (action == "sleep") {
