@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/output_lock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -45,11 +47,12 @@ std::string current_exception_text() noexcept;
 // without a directory part is the file in the working directory, never a PATH lookup),
 // with standard input, working directory and environment inherited and no other
 // descriptor or handle. Reads both pipes together until both are at end and the child
-// has exited, all within `time_limit`. Safe to call from any thread; blocks the calling
-// thread.
+// has exited, all within `time_limit`. `held` (the output's lock) goes with the pipes when
+// they are handed over. Safe to call from any thread; blocks the calling thread. Once the
+// program has handed its tools' output over, starts nothing.
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit,
-                          ChunkAppender append = append_chunk);
+                          std::chrono::milliseconds time_limit, ChunkAppender append = append_chunk,
+                          const OutputLock& held = {});
 
 // Puts back what a launcher may have changed that running tools relies on (POSIX: a
 // SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).

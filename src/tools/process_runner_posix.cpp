@@ -185,7 +185,7 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append) {
+                                ChunkAppender append, const OutputLock& held) {
     Pipe output;
     Pipe error;
     Pipe exit_notice;
@@ -194,7 +194,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
             return other_failure(failure);
         }
     }
-    const RunningOutputRegistration registration({output.read_end.get(), error.read_end.get()});
+    const RunningOutputRegistration registration(output.read_end.get(), error.read_end.get(), held);
     if (!registration.accepted()) {
         return ProcessFailure{ProcessFailure::Kind::Other, "The program is ending."};
     }

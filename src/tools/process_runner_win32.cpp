@@ -323,7 +323,7 @@ ProcessResult collect(HANDLE process, StreamReader& output, StreamReader& error,
 
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append) {
+                                ChunkAppender append, const OutputLock& held) {
     std::variant<CommandLine, ProcessFailure> command = command_line(argv);
     if (auto* refused = std::get_if<ProcessFailure>(&command)) {
         return *refused;
@@ -348,8 +348,8 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     if (const DWORD* code = std::get_if<DWORD>(&inherited)) {
         return other_failure(system_message(*code));
     }
-    const RunningOutputRegistration registration(
-        {output_pipe_ends.read_end.get(), error_pipe_ends.read_end.get()});
+    const RunningOutputRegistration registration(output_pipe_ends.read_end.get(),
+                                                 error_pipe_ends.read_end.get(), held);
     if (!registration.accepted()) {
         return other_failure("The program is ending.");
     }

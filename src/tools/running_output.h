@@ -1,8 +1,10 @@
 #pragma once
 
+#include "tools/output_lock.h"
+
 #include <algorithm>
 #include <mutex>
-#include <utility>
+#include <optional>
 #include <vector>
 
 namespace brenvik {
@@ -34,13 +36,17 @@ public:
         return use(first ? runs_ : none);
     }
 
-    // Keeps one run's ends registered for its lifetime, unless the output was handed over
-    // already. Throws std::bad_alloc, before anything was started.
+    // Keeps one run's ends registered for its lifetime, with the end of what it holds until
+    // its pipes are at their end, unless the output was handed over already. Throws
+    // std::bad_alloc, before anything was started.
     class Registration {
     public:
-        explicit Registration(Run ends) : ends_(std::move(ends)) {
+        Registration(End output, End error, const OutputLock& held) : ends_{output, error} {
+            if (const std::optional<NativeEnd> lock = held.end()) {
+                ends_.push_back(*lock);
+            }
             RunningOutput& running = instance();
-            std::lock_guard lock(running.mutex_);
+            std::lock_guard guard(running.mutex_);
             accepted_ = !running.handed_over_;
             if (accepted_) {
                 running.runs_.push_back(ends_);

@@ -74,6 +74,19 @@ int run_child(char* program, const char* dir, const QString& scenario) {
     StartHooks hooks;
     hooks.dialogs = &dialogs;
     hooks.started = [&](BrenvikApp& app) {
+        if (scenario.startsWith(QStringLiteral("new-zso"))) {
+            app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+            app.format_var.set(QStringLiteral("zso"));
+            app.engine_var.set(QStringLiteral("ziso"));
+            app.use_source_name_var.set(false);
+            app._on_compress();
+            if (scenario == QStringLiteral("new-zso-then-quit")) {
+                QTimer::singleShot(300, app.root, [&app] { app._on_quit(); });
+            } else {
+                report_when_ready(app, dialogs);
+            }
+            return;
+        }
         if (scenario == QStringLiteral("compress-first-file") ||
             scenario == QStringLiteral("quit-while-running")) {
             if (app.file_tree->topLevelItemCount() > 0) {
@@ -325,6 +338,35 @@ private slots:
         QVERIFY(program.waitForFinished(20'000));
         const QString left = wait_for_the_end(dir.path(), 20'000);
         QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
+    }
+
+    // An instance that quit leaves its tool writing NEW.ZSO; another instance refuses to
+    // start a tool on the same file until that tool has ended.
+    void instances_share_the_output_guard() {
+        QTemporaryDir dir;
+        for (const char* name : {"game_a.iso", "game_b.iso"}) {
+            QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        }
+        write_standin_tool(dir.filePath("ziso"), "pidfile=started sleep=3000 pidfile=finished");
+        const QByteArray path = QFile::encodeName(dir.path());
+
+        const ChildRun first = run_program(path, "new-zso-then-quit", offscreen());
+        QCOMPARE(first.exit_code, 0);
+        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+
+        const ChildRun second = run_program(path, "new-zso", offscreen());
+        QCOMPARE(second.exit_code, 0);
+        QVERIFY2(second.report.contains("box: Already compressing to:"),
+                 qPrintable(second.report.join('\n')));
+        QVERIFY(second.report.filter(QRegularExpression("^log: Running: ")).isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("finished")));
+
+        // The reader that took the first tool's pipes over lets go of the file at their end.
+        const QString left = wait_for_the_end(dir.path(), 20'000);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+        const ChildRun third = run_program(path, "new-zso", offscreen());
+        QVERIFY2(third.report.contains("log: Command completed successfully."),
+                 qPrintable(third.report.join('\n')));
     }
 
     void start_up_as_launchers_leave_it_data() {

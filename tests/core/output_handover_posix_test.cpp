@@ -45,7 +45,8 @@ void hand_over_in_child(const Channel& output, const Channel& error,
     ASSERT_GE(program, 0);
     if (program == 0) {
         before();
-        const RunningOutput<int>::Registration run({output.reader_end, error.reader_end});
+        const RunningOutput<int>::Registration run(output.reader_end, error.reader_end,
+                                                   OutputLock());
         const bool handed_over = !hand_over_running_output();
         after();
         _exit(handed_over ? 0 : 1);
