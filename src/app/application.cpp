@@ -4,6 +4,7 @@
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
 #include "app/window_setup.h"
+#include "base/standard_streams.h"
 #include "tools/file_probe.h"
 #include "tools/process_runner.h"
 
@@ -16,6 +17,7 @@
 namespace brenvik {
 
 int run_application(int argc, char** argv, const StartHooks& hooks) {
+    open_standard_streams();
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
     prepare_process_for_tools();
     if (const auto status = run_as_output_drainer()) {
