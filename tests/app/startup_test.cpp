@@ -274,6 +274,29 @@ private slots:
         QCOMPARE(run.report.last(), QStringLiteral("log: Command completed successfully."));
     }
 
+    // chdman echoes its input file; a Latin-1 name is not UTF-8, but the image was made.
+    void tool_that_echoes_a_latin1_name_in_a_utf8_locale() {
+        QTemporaryDir dir;
+        const QByteArray source = QFile::encodeName(dir.path()) + "/Caf\xe9.iso";
+        std::FILE* game = std::fopen(source.constData(), "w");
+        QVERIFY(game != nullptr);
+        std::fclose(game);
+        write_tool(dir.filePath("chdman"), "#!/bin/sh\necho \"Input file: $3\"\n");
+        QProcessEnvironment environment = offscreen();
+        environment.insert("LC_ALL", "C.UTF-8");
+
+        const ChildRun run =
+            run_program(QFile::encodeName(dir.path()), "compress-first-file", environment);
+        QCOMPARE(run.exit_code, 0);
+        const qsizetype latin1_byte = QByteArray("Input file: ").size() + source.indexOf('\xe9');
+        QCOMPARE(run.report.last(),
+                 QStringLiteral("log: Error: Cannot decode the standard output: invalid UTF-8 "
+                                "sequence at byte %1 (0xE9); the tool exited with code 0")
+                     .arg(latin1_byte));
+        // QTemporaryDir cannot name it.
+        std::filesystem::remove(std::string(source.constData()));
+    }
+
     // A working directory whose name is not UTF-8 is listed and used by its own bytes.
     void working_directory_that_is_not_utf8() {
         QTemporaryDir parent;
