@@ -73,6 +73,9 @@ int run_child(char* program, const char* dir, const QString& scenario) {
     }
     if (scenario == QLatin1String(STREAMS_CLOSED)) {
         report_stream = fdopen(REPORT_DESCRIPTOR, "w");
+        if (report_stream == nullptr) {
+            return 91;
+        }
     }
     if (scenario == QStringLiteral("sigchld-ignored")) {
         // As a launcher leaves it: an ignored SIGCHLD survives exec.
