@@ -242,6 +242,18 @@ private slots:
         QCOMPARE(app.log_text->document()->blockCount() - shown_first, 4);
     }
 
+    // 650x420 may be above or below the natural size, depending on the machine's fonts.
+    void the_minimum_size_holds_over_the_natural_size() {
+        StandInTools tools;
+        AppHarness natural(tools, QSize(0, 0));
+        AppHarness program(tools);
+        for (AppHarness* harness : {&natural, &program}) {
+            harness->root.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&harness->root));
+        }
+        QCOMPARE(program.root.size(), natural.root.size().expandedTo(AppHarness::MAIN_MINIMUM));
+    }
+
     // The natural size follows the machine's fonts, so each row asks for more than it.
     void size_beyond_the_natural_size_goes_to_the_list_and_the_log_data() {
         QTest::addColumn<QSize>("beyond");
