@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/quit_signals.h"
 #include "app/window_setup.h"
+#include "base/standard_streams.h"
 #include "tools/file_probe.h"
 #include "tools/output_handover.h"
 #include "tools/process_runner.h"
@@ -36,6 +37,7 @@ void hand_over_or_say_why() {
 } // namespace
 
 int run_application(int argc, char** argv, const StartHooks& hooks) {
+    open_standard_streams();
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
     prepare_process_for_tools();
 

@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -57,7 +56,7 @@ BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironmen
       channel_(UiChannel::create(root_window)), program_dir_{dir_var.get(),
                                                              environment_.discovery.working_dir} {
     root->setWindowTitle(window_title());
-    root->setWindowIcon(QIcon(QStringLiteral(":/brenvik/brenvik.svg")));
+    root->setWindowIcon(window_icon());
     tools_available = discover_tools(environment_.discovery);
     selected_file.reset();
     selected_dir.reset();

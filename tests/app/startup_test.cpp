@@ -30,13 +30,19 @@ namespace {
 
 const char* const CHILD = "--startup-child";
 
+const char* const STREAMS_CLOSED = "standard-streams-closed";
+
 // The working directory whose name is Latin-1, not UTF-8.
 const QByteArray LATIN1_DIR_NAME("caf\xe9");
 
+// Where a child started with its standard streams closed finds the test's pipe.
+const int REPORT_DESCRIPTOR = 9;
+std::FILE* report_stream = stdout;
+
 void report(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), report_stream);
+    std::fflush(report_stream);
 }
 
 // Once the command has ended, tells what the window showed (boxes, rows, log) and quits.
@@ -65,6 +71,12 @@ void report_when_ready(BrenvikApp& app, const ScriptedDialogs& dialogs) {
 int run_child(char* program, const char* dir, const QString& scenario) {
     if (chdir(dir) != 0) {
         return 90;
+    }
+    if (scenario == QLatin1String(STREAMS_CLOSED)) {
+        report_stream = fdopen(REPORT_DESCRIPTOR, "w");
+        if (report_stream == nullptr) {
+            return 91;
+        }
     }
     if (scenario == QStringLiteral("sigchld-ignored")) {
         // As a launcher leaves it: an ignored SIGCHLD survives exec.
@@ -133,6 +145,16 @@ ChildRun run_program(const QByteArray& dir, const QString& scenario,
                      const QProcessEnvironment& environment, int timeout_ms = 60'000) {
     QProcess program;
     program.setProcessEnvironment(environment);
+    if (scenario == QLatin1String(STREAMS_CLOSED)) {
+        // As some launchers and daemons start a program; the report goes out on a
+        // descriptor of its own.
+        program.setChildProcessModifier([] {
+            ::dup2(STDOUT_FILENO, REPORT_DESCRIPTOR);
+            for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                ::close(stream);
+            }
+        });
+    }
     program.start(QCoreApplication::applicationFilePath(),
                   {CHILD, QString::fromLocal8Bit(dir.toHex()), scenario});
     ChildRun run;
@@ -417,6 +439,41 @@ private slots:
             QVERIFY2(run.report.contains(line),
                      qPrintable(run.report.join('\n') + "\n" + run.errors));
         }
+    }
+
+    // Files the program opens at start-up must not become a tool's standard streams.
+    void start_with_standard_streams_closed() {
+        QTemporaryDir dir;
+        write_tool(dir.filePath("bin2iso"),
+                   QByteArray("#!/bin/sh\nexec '") + BRENVIK_STANDIN_TOOL_PATH + "' input\n");
+        const ChildRun run =
+            run_program(QFile::encodeName(dir.path()), STREAMS_CLOSED, offscreen());
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.report.contains("log:   null device"), qPrintable(run.report.join('\n')));
+        QCOMPARE(run.report.last(), QStringLiteral("log: Command completed successfully."));
+    }
+
+    // chdman echoes its input file; a Latin-1 name is not UTF-8, but the image was made.
+    void tool_that_echoes_a_latin1_name_in_a_utf8_locale() {
+        QTemporaryDir dir;
+        const QByteArray source = QFile::encodeName(dir.path()) + "/Caf\xe9.iso";
+        std::FILE* game = std::fopen(source.constData(), "w");
+        QVERIFY(game != nullptr);
+        std::fclose(game);
+        write_tool(dir.filePath("chdman"), "#!/bin/sh\necho \"Input file: $3\"\n");
+        QProcessEnvironment environment = offscreen();
+        environment.insert("LC_ALL", "C.UTF-8");
+
+        const ChildRun run =
+            run_program(QFile::encodeName(dir.path()), "compress-first-file", environment);
+        QCOMPARE(run.exit_code, 0);
+        const qsizetype latin1_byte = QByteArray("Input file: ").size() + source.indexOf('\xe9');
+        QCOMPARE(run.report.last(),
+                 QStringLiteral("log: Error: Cannot decode the standard output: invalid UTF-8 "
+                                "sequence at byte %1 (0xE9); the tool exited with code 0")
+                     .arg(latin1_byte));
+        // QTemporaryDir cannot name it.
+        std::filesystem::remove(std::string(source.constData()));
     }
 
     // A working directory whose name is not UTF-8 is listed and used by its own bytes.

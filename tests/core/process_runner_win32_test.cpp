@@ -43,6 +43,16 @@ TEST(RunProcessWin32, ProgramPathMayHoldBlanksAndLetters) {
     EXPECT_EQ(nul_separated(output_of(run_process(argv, 60s)).standard_output), argv);
 }
 
+// A program started without a console has no standard input to hand down.
+TEST(RunProcessWin32, ToolOfProgramWithoutStandardInputReadsTheNullDevice) {
+    const HANDLE own_input = GetStdHandle(STD_INPUT_HANDLE);
+    ASSERT_TRUE(SetStdHandle(STD_INPUT_HANDLE, nullptr));
+    const ProcessResult result = run_process(standin({"input"}), 60s);
+    SetStdHandle(STD_INPUT_HANDLE, own_input);
+
+    EXPECT_EQ(output_of(result).standard_output, "null device");
+}
+
 TEST(RunProcessWin32, StartFailures) {
     const TempDir dir;
     const WorkingDirectory in_dir(dir.path());

@@ -30,6 +30,8 @@
 //                             "written" or "refused" to standard output
 //   descriptors               write the numbers of the open descriptors to standard
 //                             output, one per line (POSIX)
+//   input                     write what standard input is to standard output: "null
+//                             device", "closed" or "something else"
 //   broken-pipe               write into a pipe whose reading end is closed; if that did
 //                             not end the process, say how it went on standard error
 // An action that cannot be carried out ends the tool with status 125.
@@ -221,6 +223,8 @@ int run(const std::vector<std::string>& argv) {
             ok = count && write_stream(Stream::Output, write_to(*count) ? "written" : "refused");
         } else if (action == "descriptors") {
             ok = list_descriptors();
+        } else if (action == "input") {
+            ok = write_stream(Stream::Output, describe_input());
         } else if (action == "broken-pipe") {
             ok = write_stream(Stream::Error, write_into_broken_pipe()
                                                  ? "the write into a broken pipe went through\n"
