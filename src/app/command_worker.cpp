@@ -16,11 +16,6 @@ constexpr qsizetype LINES_PER_POST = 500;
 
 } // namespace
 
-ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit,
-                               const OutputLock& held) {
-    return run_process(cmd, time_limit, append_chunk, held);
-}
-
 void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
                         const CommandSink& sink, const OutputLock& held) noexcept {

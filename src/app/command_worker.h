@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tool_runner.h"
 #include "app/ui_channel.h"
 #include "tools/commands.h"
 #include "tools/output_text.h"
@@ -11,14 +12,6 @@
 #include <memory>
 
 namespace brenvik {
-
-// Runs one argument vector to its end within a time limit, holding the output's lock for as
-// long as the tool's pipes are open. The window runs tools through this, so that tests can
-// put a failing runner in its place.
-using ProcessRunner = std::function<ProcessResult(const ArgumentVector&, std::chrono::milliseconds,
-                                                  const OutputLock&)>;
-ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit,
-                               const OutputLock& held);
 
 // What a worker may hold: it never touches the window; both callbacks run on the UI thread
 // only, through the channel, which the window closes before it goes away.

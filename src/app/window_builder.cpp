@@ -2,7 +2,7 @@
 
 #include "app/file_list.h"
 #include "app/log_view.h"
-#include "app/window_setup.h"
+#include "app/region_stack.h"
 
 #include <QAction>
 #include <QButtonGroup>

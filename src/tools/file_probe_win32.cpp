@@ -1,5 +1,5 @@
+#include "base/open_for_query_win32.h"
 #include "base/path_form.h"
-#include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
 #include "tools/file_probe.h"
 

@@ -1,5 +1,5 @@
 #include "base/utf8.h"
-#include "tools/output_text.h"
+#include "tools/output_decode.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,26 +1,12 @@
 #include "tools/process_runner.h"
 
+#include "tools/deadline.h"
 #include "tools/process_spawn.h"
 
-#include <algorithm>
 #include <exception>
 #include <new>
 
 namespace brenvik {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A limit too large for the clock ends at the clock's last moment rather than wrapping
-// into the past, and a negative one ends at once.
-Clock::time_point deadline_after(std::chrono::milliseconds time_limit) {
-    const Clock::time_point now = Clock::now();
-    const auto room = std::chrono::floor<std::chrono::milliseconds>(Clock::time_point::max() - now);
-    return now + std::clamp(time_limit, std::chrono::milliseconds::zero(), room);
-}
-
-} // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv,
                           std::chrono::milliseconds time_limit, ChunkAppender append,
@@ -36,11 +22,6 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     }
     // The time limit covers starting the child as well.
     return spawn_and_collect(argv, deadline_after(time_limit), append, held);
-}
-
-std::chrono::milliseconds time_left(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return std::max(left, std::chrono::milliseconds::zero());
 }
 
 void append_chunk(std::string& collected, std::string_view chunk) {

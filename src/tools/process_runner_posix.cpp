@@ -1,3 +1,4 @@
+#include "tools/deadline.h"
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"
 #include "tools/running_output.h"

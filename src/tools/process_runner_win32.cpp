@@ -1,5 +1,6 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
+#include "tools/deadline.h"
 #include "tools/inherited_handles_win32.h"
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"

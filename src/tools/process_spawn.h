@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// The platform's half of run_process, which each platform's runner defines, and the time
-// arithmetic both halves share.
+// The platform's half of run_process, which each platform's runner defines.
 namespace brenvik {
 
 // Starts the child and collects what it writes until both pipes are at their end and the
@@ -16,9 +15,5 @@ namespace brenvik {
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
                                 ChunkAppender append, const OutputLock& held);
-
-// What is left until `deadline`, rounded up, so that a wait that long never wakes before it;
-// zero once it has passed.
-std::chrono::milliseconds time_left(std::chrono::steady_clock::time_point deadline);
 
 } // namespace brenvik

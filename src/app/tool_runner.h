@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tools/commands.h"
+#include "tools/output_lock.h"
+#include "tools/process_runner.h"
+
+#include <chrono>
+#include <functional>
+
+namespace brenvik {
+
+// Runs one argument vector to its end within a time limit, holding the output's lock for as
+// long as the tool's pipes are open. The window runs tools through this, so that tests can
+// put a failing runner in its place.
+using ProcessRunner = std::function<ProcessResult(const ArgumentVector&, std::chrono::milliseconds,
+                                                  const OutputLock&)>;
+ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit,
+                               const OutputLock& held);
+
+} // namespace brenvik
