@@ -9,6 +9,7 @@
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
 #include "tools/options.h"
+#include "tools/output_guard.h"
 #include "tools/tool_names.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
 #include "browser/file_scan.h"
 
+#include "base/case_fold.h"
 #include "base/path_form.h"
 #include "base/utf8.h"
 #include "browser/directory_reader.h"
@@ -14,25 +15,12 @@ namespace brenvik {
 
 namespace {
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string valid_utf8(std::string_view name) {
     std::string out;
     out.reserve(name.size());
-    while (!name.empty()) {
-        const Utf8Sequence sequence = utf8_sequence(name);
-        if (sequence.well_formed) {
-            out += name.substr(0, sequence.length);
-        } else {
-            out += "\xEF\xBF\xBD";
-        }
-        name.remove_prefix(sequence.length);
-    }
+    walk_utf8(name, [&out](std::string_view bytes, std::optional<char32_t> c) {
+        out += c ? bytes : "\xEF\xBF\xBD";
+    });
     return out;
 }
 
@@ -63,8 +51,7 @@ std::string human_size(std::uint64_t bytes) {
 }
 
 bool is_supported_image(std::string_view name) {
-    std::string extension = file_extension(name);
-    std::transform(extension.begin(), extension.end(), extension.begin(), ascii_lower);
+    const std::string extension = ascii_lower(file_extension(name));
     return std::find(SUPPORTED_EXTENSIONS.begin(), SUPPORTED_EXTENSIONS.end(), extension) !=
            SUPPORTED_EXTENSIONS.end();
 }
@@ -100,8 +87,7 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
             continue;
         }
         const std::optional<std::uint64_t> size = reader.file_size(id);
-        std::string type = file_extension(name);
-        std::transform(type.begin(), type.end(), type.begin(), ascii_upper);
+        std::string type = ascii_upper(file_extension(name));
         std::string display = valid_utf8(name);
         listing.rows.push_back(FileRow{std::move(id), name, std::move(display),
                                        size ? human_size(*size) : "?", std::move(type)});

@@ -1,7 +1,7 @@
+#include "base/case_fold.h"
 #include "base/utf8.h"
 #include "tools/output_decode.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +22,9 @@ namespace {
 std::string folded_codeset_name(std::string_view codeset) {
     std::string folded;
     for (const char c : codeset) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0) {
-            folded.push_back(static_cast<char>(std::tolower(byte)));
+        const char lower = ascii_lower(c);
+        if ((lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9')) {
+            folded.push_back(lower);
         }
     }
     return folded;

@@ -1,0 +1,41 @@
+#include "tools/output_guard.h"
+
+#include "base/case_fold.h"
+#include "base/native_path.h"
+#include "base/path_form.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace brenvik {
+
+namespace {
+
+// The directory is resolved, the name is not: once the tool has created the output behind
+// a symbolic link of that name, resolving it would change the key in the middle of a run.
+std::string physical_path(const std::string& text) {
+    const auto path = filesystem_path(text);
+    if (!path) {
+        return normal_path(text);
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(*path, error);
+    if (error) {
+        absolute = *path;
+    }
+    const std::filesystem::path dir = absolute.parent_path();
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(dir, error);
+    if (error) {
+        resolved = dir;
+    }
+    return path_text((resolved / absolute.filename()).lexically_normal());
+}
+
+} // namespace
+
+std::string output_guard_key(const std::string& output_path, NameCase name_case) {
+    const std::string key = physical_path(output_path);
+    return name_case == NameCase::Insensitive ? fold_case(key) : key;
+}
+
+} // namespace brenvik
