@@ -24,6 +24,23 @@ std::string as_operand(std::string path, PathStyle style) {
     return path;
 }
 
+// Which tool makes a format, with which engine (empty: whichever is chosen), and how it is
+// called.
+struct ArgumentForm {
+    std::string_view format;
+    std::string_view engine;
+    std::string_view tool;
+    ArgumentVector (*command)(const std::string& tool, const std::string& source,
+                              const std::string& output);
+};
+
+constexpr ArgumentForm ARGUMENT_FORMS[] = {
+    {FORMAT_CHD, "", KEY_CHDMAN, chd_command},
+    {FORMAT_ZSO, ENGINE_ZISO, KEY_ZISO, ziso_command},
+    {FORMAT_ZSO, ENGINE_MAXCSO, KEY_MAXCSO, maxcso_zso_command},
+    {FORMAT_CSO, "", KEY_MAXCSO, maxcso_cso_command},
+};
+
 } // namespace
 
 ArgumentVector chd_command(const std::string& tool, const std::string& source,
@@ -100,38 +117,20 @@ std::optional<CommandRefusal> source_refusal(const CompressRequest& request) {
 
 std::variant<ArgumentVector, CommandRefusal> build_compress_command(const CompressRequest& request,
                                                                     const ToolTable& tools) {
-    const std::string source = as_operand(request.source, request.style);
-    const std::string output = as_operand(output_path(request), request.style);
-    const auto& format = request.format;
-    if (format == FORMAT_CHD) {
-        const auto& chdman = tools.path(KEY_CHDMAN);
-        if (!chdman) {
-            return CommandRefusal{"chdman not found. Cannot create CHD."};
+    for (const ArgumentForm& form : ARGUMENT_FORMS) {
+        if (request.format != form.format ||
+            (!form.engine.empty() && request.engine != form.engine)) {
+            continue;
         }
-        return chd_command(*chdman, source, output);
-    }
-    if (format == FORMAT_ZSO && request.engine == ENGINE_ZISO) {
-        const auto& ziso = tools.path(KEY_ZISO);
-        if (!ziso) {
-            return CommandRefusal{"ziso not found. Cannot create ZSO."};
+        const auto& tool = tools.path(form.tool);
+        if (!tool) {
+            return CommandRefusal{std::string(form.tool) + " not found. Cannot create " +
+                                  ascii_upper(form.format) + "."};
         }
-        return ziso_command(*ziso, source, output);
+        return form.command(*tool, as_operand(request.source, request.style),
+                            as_operand(output_path(request), request.style));
     }
-    if (format == FORMAT_ZSO && request.engine == ENGINE_MAXCSO) {
-        const auto& maxcso = tools.path(KEY_MAXCSO);
-        if (!maxcso) {
-            return CommandRefusal{"maxcso not found. Cannot create ZSO."};
-        }
-        return maxcso_zso_command(*maxcso, source, output);
-    }
-    if (format == FORMAT_CSO) {
-        const auto& maxcso = tools.path(KEY_MAXCSO);
-        if (!maxcso) {
-            return CommandRefusal{"maxcso not found. Cannot create CSO."};
-        }
-        return maxcso_cso_command(*maxcso, source, output);
-    }
-    return CommandRefusal{"Unknown format: " + format};
+    return CommandRefusal{"Unknown format: " + request.format};
 }
 
 } // namespace brenvik

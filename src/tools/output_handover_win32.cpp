@@ -1,7 +1,7 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
-#include "tools/inherited_handles_win32.h"
 #include "tools/output_handover.h"
+#include "tools/process_start_win32.h"
 #include "tools/running_output.h"
 
 #include <algorithm>
@@ -69,24 +69,13 @@ std::optional<std::string> start_reader(const std::vector<RunningOutput<HANDLE>:
     for (const UniqueHandle& copy : copies) {
         handles.push_back(copy.get());
     }
-    auto inherited = InheritedHandles::make(std::move(handles));
-    if (const DWORD* error = std::get_if<DWORD>(&inherited)) {
-        return system_message(*error);
-    }
     // No standard handles: the reader writes nothing, and one holding this program's output
     // pipe would keep whoever reads that pipe waiting for the tools as well.
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof(startup);
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.lpAttributeList = std::get<std::unique_ptr<InheritedHandles>>(inherited)->list();
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(reader.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &started)) {
-        return utf8_from_wide(reader) + ": " + system_message(GetLastError());
+    const std::variant<UniqueHandle, DWORD> started =
+        start_process(reader, line, StandardHandles{}, std::move(handles));
+    if (const DWORD* error = std::get_if<DWORD>(&started)) {
+        return utf8_from_wide(reader) + ": " + system_message(*error);
     }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
     return std::nullopt;
 }
 

@@ -1,9 +1,9 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
 #include "tools/deadline.h"
-#include "tools/inherited_handles_win32.h"
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"
+#include "tools/process_start_win32.h"
 #include "tools/running_output.h"
 
 #include <algorithm>
@@ -344,11 +344,6 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     Pipe& error_pipe_ends = std::get<Pipe>(error);
     UniqueHandle& input_handle = std::get<UniqueHandle>(input);
 
-    auto inherited = InheritedHandles::make(
-        {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()});
-    if (const DWORD* code = std::get_if<DWORD>(&inherited)) {
-        return other_failure(system_message(*code));
-    }
     const RunningOutputRegistration registration(output_pipe_ends.read_end.get(),
                                                  error_pipe_ends.read_end.get(), held);
     if (!registration.accepted()) {
@@ -363,29 +358,16 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         }
     }
 
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof(startup);
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input_handle.get();
-    startup.StartupInfo.hStdOutput = output_pipe_ends.write_end.get();
-    startup.StartupInfo.hStdError = error_pipe_ends.write_end.get();
-    startup.lpAttributeList = std::get<std::unique_ptr<InheritedHandles>>(inherited)->list();
-
-    // With the program given apart from the command line, Windows takes a name without a
-    // directory as the file in the working directory and neither searches PATH nor
-    // appends ".exe".
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &started)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+    std::variant<UniqueHandle, DWORD> started = start_process(
+        program, line,
+        {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()});
+    if (const DWORD* code = std::get_if<DWORD>(&started)) {
+        if (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND) {
             return ProcessFailure{ProcessFailure::Kind::NotFound, ""};
         }
-        return start_failure(code, argv[0]);
+        return start_failure(*code, argv[0]);
     }
-    UniqueHandle process(started.hProcess);
-    CloseHandle(started.hThread);
+    const UniqueHandle process = std::move(std::get<UniqueHandle>(started));
     // The pipes reach their end only once no process holds a write end, this one included.
     output_pipe_ends.write_end.reset();
     error_pipe_ends.write_end.reset();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "base/unique_handle_win32.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+#include <windows.h>
+
+namespace brenvik {
+
+// What a started program gets as its standard input, output and error; null for none.
+struct StandardHandles {
+    HANDLE input = nullptr;
+    HANDLE output = nullptr;
+    HANDLE error = nullptr;
+};
+
+// Starts `program` (a name without a directory is the file in the working directory: no PATH
+// search, no ".exe" appended) with the command line `line`, which Windows may change in
+// place, without a console window. It inherits its standard handles and `inherited`, and no
+// other handle of this process: otherwise it would inherit every inheritable handle, the
+// pipe ends of runs started at the same moment among them, and those runs would then wait
+// for it too. Gives the process, or the system's error code.
+std::variant<UniqueHandle, DWORD> start_process(const std::wstring& program, std::wstring& line,
+                                                const StandardHandles& standard,
+                                                std::vector<HANDLE> inherited = {});
+
+} // namespace brenvik
