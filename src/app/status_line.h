@@ -15,9 +15,6 @@ public:
     // announcement event, but screen readers speak a notification that appears.
     void announce(const QString& message);
 
-    // What assistive technology reads from the notification behind announce.
-    QWidget* notice() const { return notice_; }
-
 private:
     QWidget* notice_;
 };
