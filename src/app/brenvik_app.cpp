@@ -356,9 +356,7 @@ void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done) 
     CommandSink sink{channel_,
                      [this, result](const QStringList& lines) {
                          _append(lines);
-                         if (!lines.isEmpty()) {
-                             *result = lines.back();
-                         }
+                         *result = lines.back();
                      },
                      [this, result, done = std::move(done)] {
                          done();

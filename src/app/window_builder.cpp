@@ -76,8 +76,7 @@ QAccessibleInterface* radio_row_role(const QString&, QObject* object) {
     return nullptr;
 }
 
-// One exclusive group of radio buttons after its caption, keyed as the choices are; the
-// group is named as the caption reads.
+// A caption and one exclusive group of radio buttons, keyed as the choices are.
 QWidget* radio_row(QMainWindow& root, const QString& name,
                    const std::vector<std::pair<QString, QString>>& choices,
                    std::map<QString, QRadioButton*>& buttons) {

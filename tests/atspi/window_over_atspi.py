@@ -26,6 +26,8 @@ import time
 # Long enough for an AddressSanitizer build on a busy machine; CTest's own limit is longer,
 # so the clean-up below always gets to run.
 STARTUP_SECONDS = 30
+# How long a key may take to move the focus on such a machine.
+KEY_SECONDS = 10
 PR_SET_CHILD_SUBREAPER = 36
 
 
@@ -271,13 +273,28 @@ class EventLog:
                 self._context.iteration(False)
             time.sleep(0.02)
 
+    # Waits until the events a key set off have all come: until some event has come after
+    # the first `since` (when given) and then none for half a second. Qt sends the events of
+    # one key within microseconds of each other, so a slow machine only makes this wait longer.
+    def settle(self, since=None):
+        deadline = time.monotonic() + KEY_SECONDS
+        count = len(self.events)
+        last_change = time.monotonic()
+        while time.monotonic() < deadline:
+            self.pump(0.05)
+            if len(self.events) != count:
+                count = len(self.events)
+                last_change = time.monotonic()
+            elif (since is None or count > since) and time.monotonic() - last_change >= 0.5:
+                return
+
     def focus(self):
         gained = [(role, name) for kind, detail, role, name in self.events
                   if kind == "object:state-changed:focused" and detail == 1]
         return gained[-1] if gained else None
 
-    def wait_for_showing(self, role, name, since, seconds):
-        deadline = time.monotonic() + seconds
+    def wait_for_showing(self, role, name, since):
+        deadline = time.monotonic() + STARTUP_SECONDS
         while time.monotonic() < deadline:
             if ("object:state-changed:showing", 1, role, name) in self.events[since:]:
                 return True
@@ -296,23 +313,28 @@ class Keyboard:
                                       timeout=STARTUP_SECONDS, check=True).stdout.split()[0]
         self._focus_window()
 
+    # Gives the window the keyboard and waits for the focus events that follow.
     def _focus_window(self):
+        since = len(self._events.events)
         subprocess.run(["xdotool", "windowfocus", "--sync", self._window], env=self._env,
                        check=True, timeout=STARTUP_SECONDS)
-        self._events.pump(1)
+        self._events.settle(since)
 
-    def press(self, *keys):
+    # Presses `keys` and gives back where the focus is then; keys that are to leave the focus
+    # where it is say so with `moves`.
+    def press(self, *keys, moves=True):
+        since = len(self._events.events)
         for key in keys:
             subprocess.run(["xdotool", "key", key], env=self._env, check=True, timeout=10)
             self._events.pump(0.15)
-        self._events.pump(0.6)
+        self._events.settle(since if moves else None)
         return self._events.focus()
 
     # Answers a box with `keys`. There is no window manager to give the window back the
     # keyboard when the box goes, so this does it as one would; the window then puts the focus
     # on its focus widget.
     def answer(self, *keys):
-        self.press(*keys)
+        self.press(*keys, moves=False)
         self._focus_window()
         return self._events.focus()
 
@@ -357,7 +379,7 @@ def check_keyboard_use(pyatspi, application, events, program, env):
     # Checked on the way in above; the list itself will do to go on from here.
     if not keys.move_to("shift+Tab", ("table cell", "a.iso"), ("tree", "Files")):
         return faults + ["Shift+Tab does not reach the list"]
-    keys.press("space")
+    keys.press("space", moves=False)
     file_labels = [item.name for item in find_below(children(application)[0],
                                                    lambda item: item.name.startswith("File: "))]
     print("file label after choosing a.iso:", file_labels)
@@ -371,7 +393,7 @@ def check_keyboard_use(pyatspi, application, events, program, env):
     keys.press("space")
     mark = len(events.events)
     expect("the question answered Yes", keys.answer("space"), log)
-    if not events.wait_for_showing("notification", "Command completed successfully.", mark, 15):
+    if not events.wait_for_showing("notification", "Command completed successfully.", mark):
         faults.append("no notification 'Command completed successfully.' appeared when the "
                       "compression ended")
     status_bars = find_below(children(application)[0],
@@ -385,7 +407,7 @@ def check_keyboard_use(pyatspi, application, events, program, env):
         return faults + ["Shift+Tab does not reach BIN2ISO"]
     mark = len(events.events)
     expect("BIN2ISO", keys.press("space"), log)
-    if not events.wait_for_showing("notification", "Command exited with code 1", mark, 15):
+    if not events.wait_for_showing("notification", "Command exited with code 1", mark):
         faults.append("no notification 'Command exited with code 1' appeared when bin2iso "
                       "ended")
 
