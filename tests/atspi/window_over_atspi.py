@@ -414,7 +414,8 @@ def check_keyboard_use(pyatspi, application, events, program, env):
     expect("Alt+F", keys.press("alt+f"), ("menu item", "Quit"))
     expect("Escape twice", keys.press("Escape", "Escape"), log)
     expect("Alt+H", keys.press("alt+h"), ("menu item", "Credits"))
-    keys.press("Escape", "Escape")
+    expect("Credits", keys.press("Return"), ("push button", "OK"))
+    expect("the Credits box answered", keys.answer("Return"), log)
     return faults
 
 
