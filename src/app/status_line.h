@@ -5,8 +5,8 @@
 namespace brenvik {
 
 // The status line at the window's bottom edge. Assistive technology meets it as a status bar
-// named by the text it shows, so that a screen reader's "read status bar" finds it, and
-// hears what the line announces without going there.
+// named by the text it shows, so that a screen reader's "read status bar" finds it; what the
+// line announces, a screen reader says without the user going there.
 class StatusLine final : public QLabel {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
