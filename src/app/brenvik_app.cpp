@@ -82,20 +82,7 @@ void BrenvikApp::_build_menu() {
 }
 
 void BrenvikApp::_build_ui() {
-    WindowWidgets widgets = build_window(*root, *menu_bar);
-    dir_entry = widgets.dir_entry;
-    browse_btn = widgets.browse_btn;
-    refresh_btn = widgets.refresh_btn;
-    file_tree = widgets.file_tree;
-    file_label = widgets.file_label;
-    fmt_buttons = std::move(widgets.fmt_buttons);
-    engine_buttons = std::move(widgets.engine_buttons);
-    use_source_name_check = widgets.use_source_name_check;
-    compress_btn = widgets.compress_btn;
-    bin2iso_btn = widgets.bin2iso_btn;
-    quit_btn = widgets.quit_btn;
-    log_text = widgets.log_text;
-    status_bar = widgets.status_bar;
+    build_window(*root, *menu_bar, *this);
 
     bind_radio_group(root, format_var, fmt_buttons, [this] { _on_format_change(); });
     bind_radio_group(root, engine_var, engine_buttons, [this] { _on_engine_change(); });

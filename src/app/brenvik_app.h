@@ -93,13 +93,14 @@ public:
     BoundValue<QString> status_var{QStringLiteral("Ready")};
 
     QMenuBar* menu_bar = nullptr;
+    // The controls of the window's body, which build_window makes.
     QLineEdit* dir_entry = nullptr;
     QPushButton* browse_btn = nullptr;
     QPushButton* refresh_btn = nullptr;
     FileList* file_tree = nullptr;
     QLabel* file_label = nullptr;
-    std::map<QString, QRadioButton*> fmt_buttons;
-    std::map<QString, QRadioButton*> engine_buttons;
+    std::map<QString, QRadioButton*> fmt_buttons;    // by format key
+    std::map<QString, QRadioButton*> engine_buttons; // by engine key
     QCheckBox* use_source_name_check = nullptr;
     QPushButton* compress_btn = nullptr;
     QPushButton* bin2iso_btn = nullptr;

@@ -1,5 +1,6 @@
 #include "app/window_builder.h"
 
+#include "app/brenvik_app.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "app/region_stack.h"
@@ -140,9 +141,7 @@ WindowMenu build_menu(QMainWindow& root) {
     return menu;
 }
 
-WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
-    WindowWidgets w;
-
+void build_window(QMainWindow& root, const QMenuBar& menu_bar, BrenvikApp& app) {
     // The window follows the natural size of its contents and cannot be resized by the
     // user; the minimum size the window was given still holds, through the body.
     const QSize minimum = root.minimumSize();
@@ -160,29 +159,29 @@ WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
     auto* dir_row = new QHBoxLayout;
     dir_row->setSpacing(0);
     dir_row->addWidget(new QLabel(QStringLiteral("Directory:")));
-    w.dir_entry = new QLineEdit;
-    w.dir_entry->setMinimumWidth(w.dir_entry->fontMetrics().averageCharWidth() * 60);
+    app.dir_entry = new QLineEdit;
+    app.dir_entry->setMinimumWidth(app.dir_entry->fontMetrics().averageCharWidth() * 60);
     dir_row->addSpacing(4);
-    dir_row->addWidget(w.dir_entry, 1);
+    dir_row->addWidget(app.dir_entry, 1);
     dir_row->addSpacing(4);
-    w.browse_btn = new QPushButton(QStringLiteral("Browse..."));
-    dir_row->addWidget(w.browse_btn);
+    app.browse_btn = new QPushButton(QStringLiteral("Browse..."));
+    dir_row->addWidget(app.browse_btn);
     dir_row->addSpacing(4);
-    w.refresh_btn = new QPushButton(QStringLiteral("Refresh"));
-    dir_row->addWidget(w.refresh_btn);
+    app.refresh_btn = new QPushButton(QStringLiteral("Refresh"));
+    dir_row->addWidget(app.refresh_btn);
     auto* top_layout = static_cast<QVBoxLayout*>(top_frame->layout());
     top_layout->addLayout(spaced(dir_row, {0, 0, 0, 6}));
     auto* files_heading = new QLabel(QStringLiteral("Files (*.iso, *.cue):"));
     top_layout->addWidget(files_heading, 0, Qt::AlignLeft);
-    w.file_tree = new FileList;
-    top_layout->addWidget(w.file_tree, 1);
+    app.file_tree = new FileList;
+    top_layout->addWidget(app.file_tree, 1);
     regions->add_region(spaced(top_frame, {8, 8, 8, 4}), RegionStack::Growth::Grows);
 
     // Region 2: the selected file.
-    w.file_label = new QLabel;
-    w.file_label->setFont(ui_font(9, true));
-    w.file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    regions->add_region(spaced(w.file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
+    app.file_label = new QLabel;
+    app.file_label->setFont(ui_font(9, true));
+    app.file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    regions->add_region(spaced(app.file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
 
     // Region 3: format and engine.
     QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
@@ -191,75 +190,74 @@ WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
                                     {{QStringLiteral("chd"), QStringLiteral("CHD")},
                                      {QStringLiteral("zso"), QStringLiteral("ZSO")},
                                      {QStringLiteral("cso"), QStringLiteral("CSO")}},
-                                    w.fmt_buttons));
+                                    app.fmt_buttons));
     mid_layout->addWidget(radio_row(root, QStringLiteral("Compression Engine"),
                                     {{QStringLiteral("ziso"), QStringLiteral("ziso")},
                                      {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
-                                    w.engine_buttons));
-    w.use_source_name_check =
+                                    app.engine_buttons));
+    app.use_source_name_check =
         new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
-    mid_layout->addWidget(w.use_source_name_check, 0, Qt::AlignLeft);
+    mid_layout->addWidget(app.use_source_name_check, 0, Qt::AlignLeft);
     regions->add_region(spaced(mid_frame, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
 
     // Region 4: the actions.
     auto* btn_row = new QHBoxLayout;
     btn_row->setSpacing(0);
-    w.compress_btn = new QPushButton(QStringLiteral("Compress"));
-    w.bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
-    w.quit_btn = new QPushButton(QStringLiteral("Quit"));
-    btn_row->addWidget(w.compress_btn);
+    app.compress_btn = new QPushButton(QStringLiteral("Compress"));
+    app.bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
+    app.quit_btn = new QPushButton(QStringLiteral("Quit"));
+    btn_row->addWidget(app.compress_btn);
     btn_row->addSpacing(8);
-    btn_row->addWidget(w.bin2iso_btn);
+    btn_row->addWidget(app.bin2iso_btn);
     btn_row->addSpacing(8);
     btn_row->addStretch(1);
-    btn_row->addWidget(w.quit_btn);
+    btn_row->addWidget(app.quit_btn);
     regions->add_region(spaced(btn_row, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
 
     // Region 5: the log.
     QGroupBox* log_frame = labelled_frame(QStringLiteral("Log"), 4);
-    w.log_text = new LogView;
-    w.log_text->setFont(log_font());
-    log_frame->layout()->addWidget(w.log_text);
+    app.log_text = new LogView;
+    app.log_text->setFont(log_font());
+    log_frame->layout()->addWidget(app.log_text);
     regions->add_region(spaced(log_frame, {8, 4, 8, 8}), RegionStack::Growth::Grows);
 
     // Region 6: the status line, at the bottom edge.
-    w.status_bar = new StatusLine;
-    w.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    w.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    w.status_bar->setFont(ui_font(8, false));
-    regions->add_region(w.status_bar, RegionStack::Growth::Fixed);
+    app.status_bar = new StatusLine;
+    app.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    app.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    app.status_bar->setFont(ui_font(8, false));
+    regions->add_region(app.status_bar, RegionStack::Growth::Fixed);
 
     // Screen readers find no label of their own for the entry, the list and the log; the
     // labels are read as the text they show.
-    w.dir_entry->setAccessibleName(QStringLiteral("Directory"));
-    w.file_tree->setAccessibleName(QStringLiteral("Files"));
-    w.log_text->setAccessibleName(QStringLiteral("Log"));
+    app.dir_entry->setAccessibleName(QStringLiteral("Directory"));
+    app.file_tree->setAccessibleName(QStringLiteral("Files"));
+    app.log_text->setAccessibleName(QStringLiteral("Log"));
     // A caret lets a keyboard user read the log line by line and copy from it.
-    w.log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    app.log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    tab_to_checked_button(root, w.fmt_buttons);
-    tab_to_checked_button(root, w.engine_buttons);
+    tab_to_checked_button(root, app.fmt_buttons);
+    tab_to_checked_button(root, app.engine_buttons);
 
     // Tab walks the regions from top to bottom; inside a group of radio buttons the arrow
     // keys move, as everywhere in Qt.
-    const std::vector<QWidget*> tab_order = {w.dir_entry,
-                                             w.browse_btn,
-                                             w.refresh_btn,
-                                             w.file_tree,
-                                             w.fmt_buttons.at(QStringLiteral("chd")),
-                                             w.fmt_buttons.at(QStringLiteral("zso")),
-                                             w.fmt_buttons.at(QStringLiteral("cso")),
-                                             w.engine_buttons.at(QStringLiteral("ziso")),
-                                             w.engine_buttons.at(QStringLiteral("maxcso")),
-                                             w.use_source_name_check,
-                                             w.compress_btn,
-                                             w.bin2iso_btn,
-                                             w.quit_btn,
-                                             w.log_text};
+    const std::vector<QWidget*> tab_order = {app.dir_entry,
+                                             app.browse_btn,
+                                             app.refresh_btn,
+                                             app.file_tree,
+                                             app.fmt_buttons.at(QStringLiteral("chd")),
+                                             app.fmt_buttons.at(QStringLiteral("zso")),
+                                             app.fmt_buttons.at(QStringLiteral("cso")),
+                                             app.engine_buttons.at(QStringLiteral("ziso")),
+                                             app.engine_buttons.at(QStringLiteral("maxcso")),
+                                             app.use_source_name_check,
+                                             app.compress_btn,
+                                             app.bin2iso_btn,
+                                             app.quit_btn,
+                                             app.log_text};
     for (std::size_t i = 1; i < tab_order.size(); ++i) {
         QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
     }
-    return w;
 }
 
 } // namespace brenvik
