@@ -32,6 +32,9 @@
 //   broken-pipe               write into a pipe whose reading end is closed; if that did
 //                             not end the process, say how it went on standard error
 // An action that cannot be carried out ends the tool with status 125.
+// Put in place of a tool that a program starts with arguments of its own, it takes its
+// actions from the environment variable STANDIN_ACTIONS instead, separated by spaces, and
+// ignores its arguments.
 #include "standin_tool.h"
 
 #include <algorithm>
@@ -40,8 +43,10 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -153,9 +158,7 @@ bool list_descriptors() {
     return write_stream(Stream::Output, listing);
 }
 
-} // namespace
-
-int run(const std::vector<std::string>& argv) {
+int run_actions(const std::vector<std::string>& argv) {
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string_view argument = argv[i];
         const std::size_t equals = argument.find('=');
@@ -221,6 +224,21 @@ int run(const std::vector<std::string>& argv) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& argv) {
+    const char* spelled = std::getenv("STANDIN_ACTIONS");
+    if (spelled == nullptr) {
+        return run_actions(argv);
+    }
+    std::vector<std::string> actions{argv.front()};
+    std::istringstream words{std::string(spelled)};
+    for (std::string word; words >> word;) {
+        actions.push_back(word);
+    }
+    return run_actions(actions);
 }
 
 } // namespace brenvik::standin

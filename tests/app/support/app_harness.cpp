@@ -1,6 +1,7 @@
 #include "app_harness.h"
 
 #include "app/log_view.h"
+#include "tools/tool_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,13 +9,20 @@
 
 namespace brenvik {
 
+namespace {
+// The file the tool search looks for: the name with ".exe" on Windows.
+QString tool_file(const QString& name) {
+    return QString::fromStdString(_tool_name(name.toStdString()));
+}
+} // namespace
+
 StandInTools::StandInTools() {
     QFile program(dir_.filePath(QStringLiteral("brenvik")));
     program.open(QIODevice::WriteOnly);
 }
 
 void StandInTools::add(const QString& name, const QString& body) {
-    QFile script(path(name));
+    QFile script(path(tool_file(name)));
     script.open(QIODevice::WriteOnly);
     script.write("#!/bin/sh\n");
     script.write(body.toUtf8());
@@ -25,7 +33,8 @@ void StandInTools::add(const QString& name, const QString& body) {
 }
 
 QString StandInTools::found_path(const QString& name) const {
-    return QDir(QFileInfo(dir_.path()).canonicalFilePath()).filePath(name);
+    return QDir::toNativeSeparators(
+        QDir(QFileInfo(dir_.path()).canonicalFilePath()).filePath(tool_file(name)));
 }
 
 DiscoveryContext StandInTools::context() const {

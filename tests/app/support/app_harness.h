@@ -17,12 +17,13 @@ namespace brenvik {
 class StandInTools {
 public:
     StandInTools();
-    // Writes an executable script `name` with `body` after the #! line.
+    // Writes an executable script for the tool `name` with `body` after the #! line (on
+    // Windows, which starts no scripts, a file that is found as the tool but cannot start).
     void add(const QString& name, const QString& body = QStringLiteral("exit 0"));
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString dir() const { return dir_.path(); }
     // The path the tool search reports for the stand-in `name`: next to the program,
-    // whose directory is taken with symbolic links resolved.
+    // whose directory is taken with symbolic links resolved, in the system's own form.
     QString found_path(const QString& name) const;
     // Lets the search go on along this PATH, after the program's and the working directory.
     void search_path(std::string path_env) { path_env_ = std::move(path_env); }
