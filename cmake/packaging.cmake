@@ -1,6 +1,6 @@
 # The Debian package that scripts/package makes with `cpack -G DEB`. dpkg-shlibdeps finds the
-# libraries the program links; the Qt SVG plugins that draw the icon are loaded at run time,
-# where no library scan sees them, so their package is named here.
+# libraries the program links; the window icon is drawn while building, so no plugin that
+# the program would load at run time needs naming here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brenvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -16,7 +16,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brenvik.example")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS mame-tools)
 
 include(CPack)

@@ -84,18 +84,22 @@ ScratchDir::~ScratchDir() {
     }
 }
 
-long peak_resident_kib() {
-    std::ifstream status("/proc/self/status");
+long status_kib(const std::string& process, const std::string& field) {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) {
+            std::istringstream fields(line.substr(field.size() + 1));
             long kib = 0;
             fields >> kib;
             return kib;
         }
     }
     return 0;
+}
+
+long peak_resident_kib() {
+    return status_kib("self", "VmHWM");
 }
 
 } // namespace brenvik::bench

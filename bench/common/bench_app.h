@@ -77,6 +77,9 @@ private:
     std::string path_;
 };
 
+// A field in KiB of /proc/PROCESS/status ("VmRSS", "VmHWM"), or 0 when unreadable.
+long status_kib(const std::string& process, const std::string& field);
+
 // The peak resident set of this process in KiB (VmHWM), or 0 when unreadable.
 long peak_resident_kib();
 

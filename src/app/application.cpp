@@ -3,24 +3,43 @@
 #include "app/app_info.h"
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
+#include "app/quit_signals.h"
 #include "app/window_setup.h"
+#include "base/standard_streams.h"
 #include "tools/file_probe.h"
+#include "tools/output_handover.h"
 #include "tools/process_runner.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace brenvik {
 
+namespace {
+
+// The window is gone, so the terminal (if any) is the only place left to say it.
+void hand_over_or_say_why() {
+    try {
+        if (const auto failure = hand_over_running_output()) {
+            std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
+                         failure->c_str());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
+                     current_exception_text().c_str());
+    }
+}
+
+} // namespace
+
 int run_application(int argc, char** argv, const StartHooks& hooks) {
+    open_standard_streams();
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
     prepare_process_for_tools();
-    if (const auto status = run_as_output_drainer()) {
-        return *status;
-    }
 
     // Tool output is decoded in the locale's encoding, which must be read before Qt starts:
     // Qt 6.5 and later switch a non-UTF-8 LC_CTYPE to UTF-8 while creating the application.
@@ -51,17 +70,13 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     if (hooks.started) {
         hooks.started(app);
     }
+    const QuitSignals quit_signals(&root, [&app] { app._on_quit(); });
+    // Qt ends the program with exit() when the display connection breaks (the X server died
+    // at log-out); the tools' output is handed over then too.
+    std::atexit(hand_over_or_say_why);
     const int status = QApplication::exec();
-    // The window is gone, so the terminal (if any) is the only place left to say it.
-    try {
-        if (const auto failure = hand_over_running_output()) {
-            std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
-                         failure->c_str());
-        }
-    } catch (...) {
-        std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
-                     current_exception_text().c_str());
-    }
+    hand_over_or_say_why();
+    quit_signals.end_as_signalled();
     return status;
 }
 

@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -57,7 +56,7 @@ BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironmen
       channel_(UiChannel::create(root_window)), program_dir_{dir_var.get(),
                                                              environment_.discovery.working_dir} {
     root->setWindowTitle(window_title());
-    root->setWindowIcon(QIcon(QStringLiteral(":/brenvik/brenvik.svg")));
+    root->setWindowIcon(window_icon());
     tools_available = discover_tools(environment_.discovery);
     selected_file.reset();
     selected_dir.reset();
@@ -293,7 +292,11 @@ void BrenvikApp::_on_compress() {
     // is still being written is refused; compressions to other paths may run side by side.
     const std::string output = output_path(request);
     const std::string output_key = output_guard_key(output);
-    if (outputs_in_progress_.contains(output_key)) {
+    std::optional<OutputLock> lock;
+    if (!outputs_in_progress_.contains(output_key)) {
+        lock = OutputLock::take(output_key);
+    }
+    if (!lock) {
         dialogs_.error(QStringLiteral("Already compressing to:\n") + text_from_utf8(output));
         return;
     }
@@ -311,10 +314,13 @@ void BrenvikApp::_on_compress() {
     status_var.set(QStringLiteral("Compressing..."));
     _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(*cmd)));
     outputs_in_progress_.insert(output_key);
-    _start_command(std::move(*cmd), [this, output_key] {
-        outputs_in_progress_.erase(output_key);
-        _on_command_done();
-    });
+    _start_command(
+        std::move(*cmd),
+        [this, output_key] {
+            outputs_in_progress_.erase(output_key);
+            _on_command_done();
+        },
+        std::move(*lock));
 }
 
 std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const CompressRequest& request) {
@@ -345,11 +351,12 @@ void BrenvikApp::_on_command_done() {
     status_var.set(QStringLiteral("Ready"));
 }
 
-void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done) {
+void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held) {
     CommandSink sink{channel_, [this](const QStringList& lines) { _append(lines); },
                      std::move(done)};
     try {
-        std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_, sink).detach();
+        std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_, sink, std::move(held))
+            .detach();
     } catch (const std::exception& failure) {
         _log(QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what()));
         channel_->post(sink.done);
@@ -357,8 +364,9 @@ void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done) 
 }
 
 void BrenvikApp::_run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
-                              const CommandSink& sink) {
-    run_command_worker(cmd, environment.encoding, environment.time_limit, environment.runner, sink);
+                              const CommandSink& sink, const OutputLock& held) {
+    run_command_worker(cmd, environment.encoding, environment.time_limit, environment.runner, sink,
+                       held);
 }
 
 } // namespace brenvik

@@ -118,9 +118,9 @@ private:
     void _build_menu();
     void _build_ui();
     void _append(const QStringList& messages);
-    void _start_command(ArgumentVector cmd, std::function<void()> done);
+    void _start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held = {});
     static void _run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
-                             const CommandSink& sink);
+                             const CommandSink& sink, const OutputLock& held);
     void _show_dir(const QString& text, std::string bytes);
     std::string _dir_bytes() const;
 
@@ -128,7 +128,8 @@ private:
     AppEnvironment environment_;
     std::thread::id ui_thread_;
     std::shared_ptr<UiChannel> channel_;
-    // The guard keys of the outputs that running compressions are writing.
+    // The guard keys of the outputs that this instance's running compressions are writing;
+    // other instances learn of them through each output's lock.
     std::set<std::string> outputs_in_progress_;
     // The name of the selected file, as shown.
     QString selected_name_;

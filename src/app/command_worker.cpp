@@ -16,16 +16,17 @@ constexpr qsizetype LINES_PER_POST = 500;
 
 } // namespace
 
-ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit) {
-    return run_process(cmd, time_limit);
+ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit,
+                               const OutputLock& held) {
+    return run_process(cmd, time_limit, append_chunk, held);
 }
 
 void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
-                        const CommandSink& sink) noexcept {
+                        const CommandSink& sink, const OutputLock& held) noexcept {
     try {
         const std::vector<std::string> lines =
-            command_log_lines(cmd, runner(cmd, time_limit), encoding);
+            command_log_lines(cmd, runner(cmd, time_limit, held), encoding);
         // Every line is converted before the first is posted, so a failure on the way
         // shows as the one error line rather than after part of the output.
         std::vector<QStringList> batches;

@@ -12,11 +12,13 @@
 
 namespace brenvik {
 
-// Runs one argument vector to its end within a time limit. The window runs tools through
-// this, so that tests can put a failing runner in its place.
-using ProcessRunner =
-    std::function<ProcessResult(const ArgumentVector&, std::chrono::milliseconds)>;
-ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit);
+// Runs one argument vector to its end within a time limit, holding the output's lock for as
+// long as the tool's pipes are open. The window runs tools through this, so that tests can
+// put a failing runner in its place.
+using ProcessRunner = std::function<ProcessResult(const ArgumentVector&, std::chrono::milliseconds,
+                                                  const OutputLock&)>;
+ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit,
+                               const OutputLock& held);
 
 // What a worker may hold: it never touches the window; both callbacks run on the UI thread
 // only, through the channel, which the window closes before it goes away.
@@ -31,6 +33,6 @@ struct CommandSink {
 // "Error: " line, and the completion is posted in every case.
 void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
-                        const CommandSink& sink) noexcept;
+                        const CommandSink& sink, const OutputLock& held) noexcept;
 
 } // namespace brenvik

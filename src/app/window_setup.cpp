@@ -1,12 +1,21 @@
 #include "app/window_setup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLayout>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace brenvik {
 
@@ -46,6 +55,23 @@ void centre_on_primary_screen(QWidget& window) {
         return;
     }
     window.move(centred_position(screen->geometry(), window.size()));
+}
+
+// Each size is a resource of its bare pixels (premultiplied RGBA), named after its size.
+QIcon window_icon() {
+    QIcon icon;
+    const QDir directory(QStringLiteral(":/brenvik/window-icon"));
+    for (const QString& name : directory.entryList()) {
+        const QResource pixels(directory.filePath(name));
+        const int size = QFileInfo(name).baseName().toInt();
+        QImage image(size, size, QImage::Format_RGBA8888_Premultiplied);
+        if (size <= 0 || pixels.size() != image.sizeInBytes()) {
+            continue;
+        }
+        std::memcpy(image.bits(), pixels.data(), static_cast<std::size_t>(pixels.size()));
+        icon.addPixmap(QPixmap::fromImage(std::move(image)));
+    }
+    return icon;
 }
 
 RegionStack::~RegionStack() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QApplication;
+class QIcon;
 class QWidget;
 
 namespace brenvik {
@@ -25,6 +26,9 @@ QPoint centred_position(const QRect& screen, const QSize& window);
 
 // Moves `window` to the centre of the primary screen once pending layout is done.
 void centre_on_primary_screen(QWidget& window);
+
+// The program's icon in every size the build drew it at.
+QIcon window_icon();
 
 // The regions of a window, top to bottom, each across the full width at its natural height
 // and with no space between them. Height beyond the natural height is shared equally by the

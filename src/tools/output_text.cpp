@@ -3,6 +3,7 @@
 #include "tools/tool_time_limit.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,15 @@ std::string failure_line(const std::vector<std::string>& argv, const ProcessFail
     return "Error: " + failure.description;
 }
 
+// How the run ended, for a line that cannot show its output: an undecodable echo of a
+// file name should not hide that the tool made its image.
+std::string ending_text(std::int64_t exit_status) {
+    if (exit_status < 0) {
+        return "the tool was ended by signal " + std::to_string(-exit_status);
+    }
+    return "the tool exited with code " + std::to_string(exit_status);
+}
+
 } // namespace
 
 std::vector<std::string> output_lines(std::string_view utf8_text) {
@@ -180,13 +190,18 @@ std::vector<std::string> command_log_lines(const std::vector<std::string>& argv,
         return {failure_line(argv, *failure)};
     }
     const auto& output = std::get<ProcessOutput>(result);
+    const auto undecodable = [&output](const char* stream, const DecodeFailure& failure) {
+        return std::vector<std::string>{"Error: Cannot decode the " + std::string(stream) + ": " +
+                                        failure.description + "; " +
+                                        ending_text(output.exit_status)};
+    };
     auto standard_output = decode_output(output.standard_output, encoding);
     if (const auto* failure = std::get_if<DecodeFailure>(&standard_output)) {
-        return {"Error: Cannot decode the standard output: " + failure->description};
+        return undecodable("standard output", *failure);
     }
     auto standard_error = decode_output(output.standard_error, encoding);
     if (const auto* failure = std::get_if<DecodeFailure>(&standard_error)) {
-        return {"Error: Cannot decode the standard error: " + failure->description};
+        return undecodable("standard error", *failure);
     }
     std::vector<std::string> log;
     append_prefixed_lines(log, "  ", std::get<std::string>(standard_output));

@@ -23,7 +23,8 @@ Clock::time_point deadline_after(std::chrono::milliseconds time_limit) {
 } // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit, ChunkAppender append) {
+                          std::chrono::milliseconds time_limit, ChunkAppender append,
+                          const OutputLock& held) {
     if (argv.empty()) {
         return ProcessFailure{ProcessFailure::Kind::Other, "No command was given."};
     }
@@ -34,7 +35,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
         }
     }
     // The time limit covers starting the child as well.
-    return spawn_and_collect(argv, deadline_after(time_limit), append);
+    return spawn_and_collect(argv, deadline_after(time_limit), append, held);
 }
 
 std::chrono::milliseconds time_left(Clock::time_point deadline) {

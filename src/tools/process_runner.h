@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tools/output_lock.h"
+
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,28 +47,16 @@ std::string current_exception_text() noexcept;
 // without a directory part is the file in the working directory, never a PATH lookup),
 // with standard input, working directory and environment inherited and no other
 // descriptor or handle. Reads both pipes together until both are at end and the child
-// has exited, all within `time_limit`. Safe to call from any thread; blocks the calling
-// thread.
+// has exited, all within `time_limit`. `held` (the output's lock) goes with the pipes when
+// they are handed over. Safe to call from any thread; blocks the calling thread. Once the
+// program has handed its tools' output over, starts nothing.
 ProcessResult run_process(const std::vector<std::string>& argv,
-                          std::chrono::milliseconds time_limit,
-                          ChunkAppender append = append_chunk);
+                          std::chrono::milliseconds time_limit, ChunkAppender append = append_chunk,
+                          const OutputLock& held = {});
 
 // Puts back what a launcher may have changed that running tools relies on (POSIX: a
 // SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).
 // Call first thing in main, before any thread exists.
 void prepare_process_for_tools();
-
-// For a program that is about to exit while tools still run: hands the reading ends of
-// every running tool's pipes to a reader that outlives the program and reads them to
-// their end, so that a tool's writes never fail and it finishes its work. Returns at
-// once; the tools are left running, untouched. Gives the reason when no such reader could
-// be started.
-std::optional<std::string> hand_over_running_output();
-
-// Where the process cannot fork a copy of itself (Windows), the reader that
-// hand_over_running_output starts is this program again, told so on its command line.
-// Call first thing in main: gives the exit status when this process is that reader (it
-// has then read everything), nothing otherwise.
-std::optional<int> run_as_output_drainer();
 
 } // namespace brenvik

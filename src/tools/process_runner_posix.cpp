@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -64,59 +63,12 @@ struct Pipe {
 
 using RunningOutputRegistration = RunningOutput<int>::Registration;
 
-// Closes the descriptors from `first` to `last`. Runs in a forked child of a threaded
-// program, so only async-signal-safe calls.
-void close_span(int first, int last) {
-#if BRENVIK_HAVE_CLOSE_RANGE
-    close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
-#else
-    for (int fd = first; fd <= last; ++fd) {
-        close(fd);
-    }
-#endif
-}
-
-// Closes every descriptor of the calling process except the sorted `kept` ones; without
-// close_range, those below `descriptor_limit`, which is as far as a loop can sensibly go.
-void close_all_but(const std::vector<int>& kept, int descriptor_limit) {
-    int next = 0;
-    for (const int end : kept) {
-        if (end > next) {
-            close_span(next, end - 1);
-        }
-        next = end + 1;
-    }
-    close_span(next, BRENVIK_HAVE_CLOSE_RANGE ? INT_MAX : descriptor_limit - 1);
-}
-
-// The drainer's whole life: read every pipe until all are at their end, then leave.
-[[noreturn]] void drain_and_exit(std::vector<pollfd>& watched) {
-    std::array<char, 65536> buffer;
-    std::size_t open_count = watched.size();
-    while (open_count > 0) {
-        if (poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            _exit(1);
-        }
-        for (pollfd& entry : watched) {
-            if (entry.fd < 0 || entry.revents == 0) {
-                continue;
-            }
-            const ssize_t count = read(entry.fd, buffer.data(), buffer.size());
-            if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
-                entry.fd = -1;
-                --open_count;
-            }
-        }
-    }
-    _exit(0);
-}
-
 // Every end is close-on-exec, so a child started by another thread at the same moment
 // never holds one of this run's pipes open (only dup2 in the child's own file actions
-// makes an end survive exec, as its standard output or standard error).
+// makes an end survive exec, as its standard output or standard error). The reading end
+// does not block: once the output is handed over, the reader that outlives the program
+// reads the same pipe, and a read that finds nothing because the other took it first must
+// not wait for more while the tool waits for the other pipe to be read.
 int open_pipe(Pipe& pipe) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -124,6 +76,9 @@ int open_pipe(Pipe& pipe) {
     }
     pipe.read_end = FileDescriptor(ends[0]);
     pipe.write_end = FileDescriptor(ends[1]);
+    if (fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK) != 0) {
+        return errno;
+    }
     return 0;
 }
 
@@ -230,7 +185,7 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append) {
+                                ChunkAppender append, const OutputLock& held) {
     Pipe output;
     Pipe error;
     Pipe exit_notice;
@@ -239,7 +194,10 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
             return other_failure(failure);
         }
     }
-    const RunningOutputRegistration registration{output.read_end.get(), error.read_end.get()};
+    const RunningOutputRegistration registration(output.read_end.get(), error.read_end.get(), held);
+    if (!registration.accepted()) {
+        return ProcessFailure{ProcessFailure::Kind::Other, "The program is ending."};
+    }
 
     pid_t pid = 0;
     const int spawn_error = spawn_child(argv, output.write_end.get(), error.write_end.get(), pid);
@@ -315,7 +273,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
             } else if (count == 0) {
                 entry.fd = -1;
                 --open_count;
-            } else if (errno != EINTR) {
+            } else if (errno != EINTR && errno != EAGAIN) {
                 const int failure = errno;
                 stop_child();
                 return other_failure(failure);
@@ -337,44 +295,6 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
 
 void prepare_process_for_tools() {
     signal(SIGCHLD, SIG_DFL);
-}
-
-std::optional<int> run_as_output_drainer() {
-    return std::nullopt;
-}
-
-std::optional<std::string> hand_over_running_output() {
-    // Taken before the fork: the child may not allocate or ask for limits.
-    rlimit limit{};
-    const int descriptor_limit =
-        getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-            ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX))
-            : 1 << 20;
-    return RunningOutput<int>::instance().with_ends(
-        [descriptor_limit](const std::vector<int>& ends) -> std::optional<std::string> {
-            if (ends.empty()) {
-                return std::nullopt;
-            }
-            std::vector<int> kept = ends;
-            std::sort(kept.begin(), kept.end());
-            std::vector<pollfd> watched;
-            for (const int end : kept) {
-                watched.push_back({end, POLLIN, 0});
-            }
-            // A fork rather than a program of our own: the child needs nothing but these
-            // descriptors, poll and read, and no path to a binary that may have moved. It
-            // keeps nothing else open, so no pipe of a run being started right now stays open
-            // for ever.
-            const pid_t drainer = fork();
-            if (drainer == 0) {
-                close_all_but(kept, descriptor_limit);
-                drain_and_exit(watched);
-            }
-            if (drainer < 0) {
-                return std::generic_category().message(errno);
-            }
-            return std::nullopt;
-        });
 }
 
 } // namespace brenvik

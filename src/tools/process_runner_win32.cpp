@@ -1,5 +1,6 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
+#include "tools/inherited_handles_win32.h"
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"
 #include "tools/running_output.h"
@@ -16,8 +17,6 @@
 #include <variant>
 #include <vector>
 #include <windows.h>
-// shellapi.h needs windows.h first.
-#include <shellapi.h>
 
 namespace brenvik {
 namespace {
@@ -92,11 +91,25 @@ struct Pipe {
 
 std::atomic<unsigned> pipe_serial{0};
 
+// When this process started: with its id, it names this process among every process that
+// has run since the system started, so a pipe name cannot be one that the output reader of
+// an ended process with the same id still holds.
+std::uint64_t own_start_time() {
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 // Anonymous pipes cannot be read with overlapped I/O, so each stream gets a named pipe of
 // its own with a name no other run uses.
 std::variant<Pipe, DWORD> output_pipe() {
-    const std::wstring name = L"\\\\.\\pipe\\brenvik-" + std::to_wstring(GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(pipe_serial.fetch_add(1));
+    static const std::wstring prefix = L"\\\\.\\pipe\\brenvik-" +
+                                       std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                       std::to_wstring(own_start_time()) + L"-";
+    const std::wstring name = prefix + std::to_wstring(pipe_serial.fetch_add(1));
     Pipe pipe;
     pipe.read_end.reset(CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
@@ -131,48 +144,6 @@ std::variant<UniqueHandle, DWORD> child_input() {
     }
     return nul;
 }
-
-// The handles a child may inherit. Without this list it would inherit every inheritable
-// handle of this process, the pipe ends of runs started at the same moment among them,
-// and those runs would then wait for this child too.
-class InheritedHandles {
-public:
-    InheritedHandles(const InheritedHandles&) = delete;
-    InheritedHandles& operator=(const InheritedHandles&) = delete;
-    ~InheritedHandles() {
-        if (list_ != nullptr) {
-            DeleteProcThreadAttributeList(list_);
-        }
-    }
-
-    static std::variant<std::unique_ptr<InheritedHandles>, DWORD>
-    make(std::vector<HANDLE> handles) {
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        std::unique_ptr<InheritedHandles> inherited(new InheritedHandles(std::move(handles), size));
-        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(inherited->storage_.get());
-        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-            return GetLastError();
-        }
-        inherited->list_ = list;
-        if (!UpdateProcThreadAttribute(
-                list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited->handles_.data(),
-                sizeof(HANDLE) * inherited->handles_.size(), nullptr, nullptr)) {
-            return GetLastError();
-        }
-        return inherited;
-    }
-
-    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
-
-private:
-    InheritedHandles(std::vector<HANDLE> handles, SIZE_T size)
-        : handles_(std::move(handles)), storage_(std::make_unique<std::byte[]>(size)) {}
-
-    std::vector<HANDLE> handles_; // the list points here until the child is created
-    std::unique_ptr<std::byte[]> storage_;
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
 
 using RunningOutputRegistration = RunningOutput<HANDLE>::Registration;
 
@@ -348,102 +319,11 @@ ProcessResult collect(HANDLE process, StreamReader& output, StreamReader& error,
     return ProcessOutput{std::move(output.collected()), std::move(error.collected()), exit_code};
 }
 
-// The drainer's own marker on its command line, followed by the numbers of the handles it
-// inherited.
-constexpr std::wstring_view drainer_marker = L"--brenvik-drain-output";
-
-std::wstring own_program() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-struct LocalMemoryRelease {
-    void operator()(LPWSTR* memory) const { LocalFree(memory); }
-};
-
-std::optional<HANDLE> handle_named_by(std::wstring_view number) {
-    if (number.empty() || number.size() > 19) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const wchar_t digit : number) {
-        if (digit < L'0' || digit > L'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(digit - L'0');
-    }
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
-}
-
-// One inherited reading end. The ends are the runner's overlapped named pipes, so they are
-// read with ReadFileEx, whose completion routines let one thread read any number of them.
-struct DrainedPipe {
-    HANDLE pipe = nullptr;
-    OVERLAPPED overlapped{};
-    std::array<char, 65536> buffer;
-    bool open = true;
-    bool at_end = false;
-
-    void read_next();
-};
-
-void CALLBACK read_done(DWORD error, DWORD, LPOVERLAPPED overlapped) {
-    // ReadFileEx leaves hEvent to the caller, who keeps the pipe's own record there.
-    auto* const drained = static_cast<DrainedPipe*>(overlapped->hEvent);
-    if (error != ERROR_SUCCESS) {
-        drained->open = false;
-        drained->at_end = error == ERROR_BROKEN_PIPE;
-        return;
-    }
-    drained->read_next();
-}
-
-void DrainedPipe::read_next() {
-    overlapped = OVERLAPPED{};
-    overlapped.hEvent = this;
-    if (!ReadFileEx(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &overlapped,
-                    read_done)) {
-        open = false;
-        at_end = GetLastError() == ERROR_BROKEN_PIPE;
-    }
-}
-
-// Reads every pipe until all are at their end: 0 when they all got there, 1 otherwise.
-int drain(const std::vector<HANDLE>& pipes) {
-    std::vector<DrainedPipe> drained(pipes.size());
-    for (std::size_t k = 0; k < pipes.size(); ++k) {
-        drained[k].pipe = pipes[k];
-        drained[k].read_next();
-    }
-    const auto any_open = [&] {
-        return std::any_of(drained.begin(), drained.end(),
-                           [](const DrainedPipe& pipe) { return pipe.open; });
-    };
-    while (any_open()) {
-        SleepEx(INFINITE, TRUE);
-    }
-    return std::all_of(drained.begin(), drained.end(),
-                       [](const DrainedPipe& pipe) { return pipe.at_end; })
-               ? 0
-               : 1;
-}
-
 } // namespace
 
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append) {
+                                ChunkAppender append, const OutputLock& held) {
     std::variant<CommandLine, ProcessFailure> command = command_line(argv);
     if (auto* refused = std::get_if<ProcessFailure>(&command)) {
         return *refused;
@@ -468,8 +348,11 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     if (const DWORD* code = std::get_if<DWORD>(&inherited)) {
         return other_failure(system_message(*code));
     }
-    const RunningOutputRegistration registration{output_pipe_ends.read_end.get(),
-                                                 error_pipe_ends.read_end.get()};
+    const RunningOutputRegistration registration(output_pipe_ends.read_end.get(),
+                                                 error_pipe_ends.read_end.get(), held);
+    if (!registration.accepted()) {
+        return other_failure("The program is ending.");
+    }
     StreamReader output_reader;
     StreamReader error_reader;
     for (const auto& [reader, pipe] : {std::pair{&output_reader, &output_pipe_ends},
@@ -512,78 +395,5 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
 
 // Windows hands no signal disposition down to a program, so none can lose a child's exit code.
 void prepare_process_for_tools() {}
-
-std::optional<std::string> hand_over_running_output() {
-    std::vector<UniqueHandle> copies;
-    const DWORD copy_error =
-        RunningOutput<HANDLE>::instance().with_ends([&copies](const std::vector<HANDLE>& ends) {
-            copies.reserve(ends.size());
-            for (const HANDLE end : ends) {
-                HANDLE copy = nullptr;
-                if (!DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &copy, 0, TRUE,
-                                     DUPLICATE_SAME_ACCESS)) {
-                    return GetLastError();
-                }
-                copies.emplace_back(copy);
-            }
-            return DWORD{ERROR_SUCCESS};
-        });
-    if (copy_error != ERROR_SUCCESS) {
-        return system_message(copy_error);
-    }
-    if (copies.empty()) {
-        return std::nullopt;
-    }
-    const std::wstring program = own_program();
-    if (program.empty()) {
-        return system_message(GetLastError());
-    }
-    // No process of its own to fork, so the drainer is this program again. Inherited handles
-    // keep their numbers, which is how it learns them.
-    std::wstring line = L'"' + program + L"\" " + std::wstring(drainer_marker);
-    std::vector<HANDLE> handles;
-    handles.reserve(copies.size());
-    for (const UniqueHandle& copy : copies) {
-        line += L' ' + std::to_wstring(reinterpret_cast<std::uintptr_t>(copy.get()));
-        handles.push_back(copy.get());
-    }
-    auto inherited = InheritedHandles::make(std::move(handles));
-    if (const DWORD* error = std::get_if<DWORD>(&inherited)) {
-        return system_message(*error);
-    }
-    // No standard handles: the drainer writes nothing, and one holding this program's output
-    // pipe would keep whoever reads that pipe waiting for the tools as well.
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof(startup);
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.lpAttributeList = std::get<std::unique_ptr<InheritedHandles>>(inherited)->list();
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &started)) {
-        return system_message(GetLastError());
-    }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return std::nullopt;
-}
-
-std::optional<int> run_as_output_drainer() {
-    int count = 0;
-    const std::unique_ptr<LPWSTR, LocalMemoryRelease> arguments(
-        CommandLineToArgvW(GetCommandLineW(), &count));
-    if (arguments == nullptr || count < 2 || arguments.get()[1] != drainer_marker) {
-        return std::nullopt;
-    }
-    std::vector<HANDLE> pipes;
-    for (int k = 2; k < count; ++k) {
-        const std::optional<HANDLE> pipe = handle_named_by(arguments.get()[k]);
-        if (!pipe) {
-            return 1;
-        }
-        pipes.push_back(*pipe);
-    }
-    return drain(pipes);
-}
 
 } // namespace brenvik

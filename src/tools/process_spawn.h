@@ -15,7 +15,7 @@ namespace brenvik {
 // no platform can start: `argv` is not empty and none of its elements holds a NUL byte.
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append);
+                                ChunkAppender append, const OutputLock& held);
 
 // What is left until `deadline`, rounded up, so that a wait that long never wakes before it;
 // zero once it has passed.

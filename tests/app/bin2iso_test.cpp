@@ -108,15 +108,16 @@ private slots:
                              "touch \"$(dirname \"$0\")/finished\"");
         const ProcessRunner runner =
             throws_while_collecting
-                ? ProcessRunner([](const ArgumentVector& cmd, std::chrono::milliseconds limit) {
+                ? ProcessRunner([](const ArgumentVector& cmd, std::chrono::milliseconds limit,
+                                   const OutputLock&) {
                       return run_process(cmd, limit, [](std::string&, std::string_view) {
                           throw std::bad_alloc();
                       });
                   })
-                : ProcessRunner(
-                      [](const ArgumentVector&, std::chrono::milliseconds) -> ProcessResult {
-                          throw std::runtime_error("worker broke");
-                      });
+                : ProcessRunner([](const ArgumentVector&, std::chrono::milliseconds,
+                                   const OutputLock&) -> ProcessResult {
+                      throw std::runtime_error("worker broke");
+                  });
         AppHarness harness(tools, std::chrono::seconds(60), runner);
         harness.app->_on_bin2iso();
         QTRY_COMPARE(harness.app->status_var.get(), QStringLiteral("Ready"));

@@ -53,7 +53,7 @@ void run_worker(const ProcessRunner& runner, const std::shared_ptr<UiChannel>& c
                                received.events << "done";
                            }};
     std::thread worker(run_command_worker, ArgumentVector{"tool", "-x"}, UTF8,
-                       std::chrono::milliseconds(1234), runner, sink);
+                       std::chrono::milliseconds(1234), runner, sink, OutputLock());
     worker.join();
 }
 
@@ -75,7 +75,8 @@ private slots:
         ArgumentVector ran;
         std::chrono::milliseconds limit{0};
         const ProcessRunner runner = [&](const ArgumentVector& cmd,
-                                         std::chrono::milliseconds time_limit) -> ProcessResult {
+                                         std::chrono::milliseconds time_limit,
+                                         const OutputLock&) -> ProcessResult {
             ran = cmd;
             limit = time_limit;
             return ProcessOutput{output, "", 0};
@@ -108,8 +109,8 @@ private slots:
     void a_run_that_throws_still_completes() {
         QFETCH(int, thrown);
         QFETCH(QString, line);
-        const ProcessRunner runner = [thrown](const ArgumentVector&,
-                                              std::chrono::milliseconds) -> ProcessResult {
+        const ProcessRunner runner = [thrown](const ArgumentVector&, std::chrono::milliseconds,
+                                              const OutputLock&) -> ProcessResult {
             switch (thrown) {
             case 0:
                 throw std::runtime_error("runner broke");

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,13 +30,19 @@ namespace {
 
 const char* const CHILD = "--startup-child";
 
+const char* const STREAMS_CLOSED = "standard-streams-closed";
+
 // The working directory whose name is Latin-1, not UTF-8.
 const QByteArray LATIN1_DIR_NAME("caf\xe9");
 
+// Where a child started with its standard streams closed finds the test's pipe.
+const int REPORT_DESCRIPTOR = 9;
+std::FILE* report_stream = stdout;
+
 void report(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), report_stream);
+    std::fflush(report_stream);
 }
 
 // Once the command has ended, tells what the window showed (boxes, rows, log) and quits.
@@ -65,6 +72,12 @@ int run_child(char* program, const char* dir, const QString& scenario) {
     if (chdir(dir) != 0) {
         return 90;
     }
+    if (scenario == QLatin1String(STREAMS_CLOSED)) {
+        report_stream = fdopen(REPORT_DESCRIPTOR, "w");
+        if (report_stream == nullptr) {
+            return 91;
+        }
+    }
     if (scenario == QStringLiteral("sigchld-ignored")) {
         // As a launcher leaves it: an ignored SIGCHLD survives exec.
         std::signal(SIGCHLD, SIG_IGN);
@@ -73,6 +86,19 @@ int run_child(char* program, const char* dir, const QString& scenario) {
     StartHooks hooks;
     hooks.dialogs = &dialogs;
     hooks.started = [&](BrenvikApp& app) {
+        if (scenario.startsWith(QStringLiteral("new-zso"))) {
+            app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+            app.format_var.set(QStringLiteral("zso"));
+            app.engine_var.set(QStringLiteral("ziso"));
+            app.use_source_name_var.set(false);
+            app._on_compress();
+            if (scenario == QStringLiteral("new-zso-then-quit")) {
+                QTimer::singleShot(300, app.root, [&app] { app._on_quit(); });
+            } else {
+                report_when_ready(app, dialogs);
+            }
+            return;
+        }
         if (scenario == QStringLiteral("compress-first-file") ||
             scenario == QStringLiteral("quit-while-running")) {
             if (app.file_tree->topLevelItemCount() > 0) {
@@ -85,7 +111,10 @@ int run_child(char* program, const char* dir, const QString& scenario) {
         }
         if (scenario == QStringLiteral("quit-while-running")) {
             QTimer::singleShot(300, app.root, [&app] { app._on_quit(); });
-        } else {
+        } else if (scenario.startsWith(QStringLiteral("quit-after-"))) {
+            const int delay = scenario.mid(QStringLiteral("quit-after-").size()).toInt();
+            QTimer::singleShot(delay, app.root, [&app] { app._on_quit(); });
+        } else if (scenario != QStringLiteral("run-until-ended")) {
             report_when_ready(app, dialogs);
         }
     };
@@ -116,6 +145,16 @@ ChildRun run_program(const QByteArray& dir, const QString& scenario,
                      const QProcessEnvironment& environment, int timeout_ms = 60'000) {
     QProcess program;
     program.setProcessEnvironment(environment);
+    if (scenario == QLatin1String(STREAMS_CLOSED)) {
+        // As some launchers and daemons start a program; the report goes out on a
+        // descriptor of its own.
+        program.setChildProcessModifier([] {
+            ::dup2(STDOUT_FILENO, REPORT_DESCRIPTOR);
+            for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                ::close(stream);
+            }
+        });
+    }
     program.start(QCoreApplication::applicationFilePath(),
                   {CHILD, QString::fromLocal8Bit(dir.toHex()), scenario});
     ChildRun run;
@@ -129,6 +168,64 @@ ChildRun run_program(const QByteArray& dir, const QString& scenario,
     run.report = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     run.errors = program.readAllStandardError();
     return run;
+}
+
+// Starts the program in `dir` without waiting for it.
+void start_program(QProcess& program, const QString& dir, const QString& scenario,
+                   const QProcessEnvironment& environment) {
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {CHILD, QString::fromLocal8Bit(QFile::encodeName(dir).toHex()), scenario});
+}
+
+// A tool that carries out the stand-in's `actions`, whatever arguments it is given. The
+// stand-in is a C program whose SIGPIPE is at its default, so a write into a pipe nobody
+// reads any more ends it at once.
+void write_standin_tool(const QString& path, const QByteArray& actions) {
+    write_tool(path,
+               "#!/bin/sh\nexec '" + QByteArray(BRENVIK_STANDIN_TOOL_PATH) + "' " + actions + "\n");
+}
+
+// Writes stderr lines for a while, then 2 MB to stdout, and marks its start and its end.
+const QByteArray CHATTY_THEN_BULKY =
+    "pidfile=started errlines=1000 outfill=2097152 pidfile=finished";
+
+// Every process whose working directory is `dir`: the tools and the output readers that a
+// program started there (the program shares its directory with both).
+QStringList processes_in(const QString& dir) {
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0 || pid.toLongLong() == QCoreApplication::applicationPid()) {
+            continue;
+        }
+        const QString cwd = QFile::symLinkTarget("/proc/" + pid + "/cwd");
+        if (cwd == wanted) {
+            QFile command("/proc/" + pid + "/cmdline");
+            command.open(QIODevice::ReadOnly);
+            found.append(pid + " " + QString::fromLocal8Bit(command.readAll().replace('\0', ' ')));
+        }
+    }
+    return found;
+}
+
+// Waits until the tool has written its last mark, unless the program ended before the tool
+// started (a run that is just starting when the program quits is not started), and nothing
+// started in `dir` runs any more; says what is left otherwise.
+QString wait_for_the_end(const QString& dir, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout_ms) {
+        const bool done = QFile::exists(dir + "/finished") || !QFile::exists(dir + "/started");
+        if (processes_in(dir).isEmpty() && done) {
+            return {};
+        }
+        QTest::qWait(50);
+    }
+    return QStringLiteral("started: %1, finished: %2, still running: %3")
+        .arg(QFile::exists(dir + "/started"))
+        .arg(QFile::exists(dir + "/finished"))
+        .arg(processes_in(dir).join("; "));
 }
 
 QProcessEnvironment offscreen() {
@@ -193,6 +290,107 @@ private slots:
         QVERIFY(wait_for_file(dir.filePath("bin2iso-finished"), 20'000));
     }
 
+    // Quitting at any moment of a tool that writes its standard error a line at a time and
+    // then floods its standard output: the reader and the program's own worker read the same
+    // pipes for a moment, and neither may wait on one pipe while the tool waits on the
+    // other. Every tool finishes and every reader ends.
+    void quitting_at_any_moment_never_hangs() {
+        for (int round = 0; round < 20; ++round) {
+            QTemporaryDir dir;
+            write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
+            const QString scenario = QStringLiteral("quit-after-%1").arg(round * 20);
+            const ChildRun run = run_program(QFile::encodeName(dir.path()), scenario, offscreen());
+            QCOMPARE(run.exit_code, 0);
+            const QString left = wait_for_the_end(dir.path(), 20'000);
+            QVERIFY2(left.isEmpty(), qPrintable(scenario + ": " + left));
+        }
+    }
+
+    // A signal sent to the program alone ends it as Quit does: the tool's output is handed
+    // over, and the program then ends by that signal.
+    void signals_end_the_program_as_quit_does_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signals_end_the_program_as_quit_does() {
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
+        QProcess program;
+        start_program(program, dir.path(), "run-until-ended", offscreen());
+        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), number), 0);
+
+        QVERIFY(program.waitForFinished(20'000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), number);
+        const QString left = wait_for_the_end(dir.path(), 20'000);
+        QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
+    }
+
+    // A display that goes away (the X server ends at log-out) ends the program, and the
+    // tool's output is handed over first.
+    void lost_display_hands_over_too() {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) {
+            fail_or_skip("Xvfb is missing (Debian package xvfb)");
+            return;
+        }
+        QProcess server;
+        server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        QVERIFY(server.waitForReadyRead(20'000));
+        const QString display = QString::fromLatin1(server.readLine()).trimmed();
+        QVERIFY2(!display.isEmpty(), server.readAllStandardError().constData());
+
+        QTemporaryDir dir;
+        write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", ":" + display);
+        QProcess program;
+        start_program(program, dir.path(), "run-until-ended", environment);
+        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+
+        server.kill();
+        server.waitForFinished();
+
+        QVERIFY(program.waitForFinished(20'000));
+        const QString left = wait_for_the_end(dir.path(), 20'000);
+        QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
+    }
+
+    // An instance that quit leaves its tool writing NEW.ZSO; another instance refuses to
+    // start a tool on the same file until that tool has ended.
+    void instances_share_the_output_guard() {
+        QTemporaryDir dir;
+        for (const char* name : {"game_a.iso", "game_b.iso"}) {
+            QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        }
+        write_standin_tool(dir.filePath("ziso"), "pidfile=started sleep=3000 pidfile=finished");
+        const QByteArray path = QFile::encodeName(dir.path());
+
+        const ChildRun first = run_program(path, "new-zso-then-quit", offscreen());
+        QCOMPARE(first.exit_code, 0);
+        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+
+        const ChildRun second = run_program(path, "new-zso", offscreen());
+        QCOMPARE(second.exit_code, 0);
+        QVERIFY2(second.report.contains("box: Already compressing to:"),
+                 qPrintable(second.report.join('\n')));
+        QVERIFY(second.report.filter(QRegularExpression("^log: Running: ")).isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("finished")));
+
+        // The reader that took the first tool's pipes over lets go of the file at their end.
+        const QString left = wait_for_the_end(dir.path(), 20'000);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+        const ChildRun third = run_program(path, "new-zso", offscreen());
+        QVERIFY2(third.report.contains("log: Command completed successfully."),
+                 qPrintable(third.report.join('\n')));
+    }
+
     void start_up_as_launchers_leave_it_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QByteArray>("bin2iso");
@@ -241,6 +439,41 @@ private slots:
             QVERIFY2(run.report.contains(line),
                      qPrintable(run.report.join('\n') + "\n" + run.errors));
         }
+    }
+
+    // Files the program opens at start-up must not become a tool's standard streams.
+    void start_with_standard_streams_closed() {
+        QTemporaryDir dir;
+        write_tool(dir.filePath("bin2iso"),
+                   QByteArray("#!/bin/sh\nexec '") + BRENVIK_STANDIN_TOOL_PATH + "' input\n");
+        const ChildRun run =
+            run_program(QFile::encodeName(dir.path()), STREAMS_CLOSED, offscreen());
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.report.contains("log:   null device"), qPrintable(run.report.join('\n')));
+        QCOMPARE(run.report.last(), QStringLiteral("log: Command completed successfully."));
+    }
+
+    // chdman echoes its input file; a Latin-1 name is not UTF-8, but the image was made.
+    void tool_that_echoes_a_latin1_name_in_a_utf8_locale() {
+        QTemporaryDir dir;
+        const QByteArray source = QFile::encodeName(dir.path()) + "/Caf\xe9.iso";
+        std::FILE* game = std::fopen(source.constData(), "w");
+        QVERIFY(game != nullptr);
+        std::fclose(game);
+        write_tool(dir.filePath("chdman"), "#!/bin/sh\necho \"Input file: $3\"\n");
+        QProcessEnvironment environment = offscreen();
+        environment.insert("LC_ALL", "C.UTF-8");
+
+        const ChildRun run =
+            run_program(QFile::encodeName(dir.path()), "compress-first-file", environment);
+        QCOMPARE(run.exit_code, 0);
+        const qsizetype latin1_byte = QByteArray("Input file: ").size() + source.indexOf('\xe9');
+        QCOMPARE(run.report.last(),
+                 QStringLiteral("log: Error: Cannot decode the standard output: invalid UTF-8 "
+                                "sequence at byte %1 (0xE9); the tool exited with code 0")
+                     .arg(latin1_byte));
+        // QTemporaryDir cannot name it.
+        std::filesystem::remove(std::string(source.constData()));
     }
 
     // A working directory whose name is not UTF-8 is listed and used by its own bytes.

@@ -242,31 +242,42 @@ private slots:
         QCOMPARE(app.log_text->document()->blockCount() - shown_first, 4);
     }
 
-    void size_beyond_the_natural_size_goes_to_the_list_and_the_log_data() {
-        QTest::addColumn<QSize>("minimum");
-        QTest::newRow("650x420, wider than the natural width") << AppHarness::MAIN_MINIMUM;
-        QTest::newRow("taller than the natural height") << QSize(650, 800);
-        QTest::newRow("wider and taller") << QSize(900, 700);
-    }
-    void size_beyond_the_natural_size_goes_to_the_list_and_the_log() {
-        QFETCH(QSize, minimum);
+    // 650x420 may be above or below the natural size, depending on the machine's fonts.
+    void the_minimum_size_holds_over_the_natural_size() {
         StandInTools tools;
         AppHarness natural(tools, QSize(0, 0));
-        AppHarness sized(tools, minimum);
-        for (AppHarness* harness : {&natural, &sized}) {
+        AppHarness program(tools);
+        for (AppHarness* harness : {&natural, &program}) {
             harness->root.show();
             QVERIFY(QTest::qWaitForWindowExposed(&harness->root));
         }
-        QCOMPARE(sized.root.size(), natural.root.size().expandedTo(minimum));
-        const QSize extra = sized.root.size() - natural.root.size();
-        QVERIFY2(extra.width() > 0, "the minimum must be wider than the natural width");
+        QCOMPARE(program.root.size(), natural.root.size().expandedTo(AppHarness::MAIN_MINIMUM));
+    }
+
+    // The natural size follows the machine's fonts, so each row asks for more than it.
+    void size_beyond_the_natural_size_goes_to_the_list_and_the_log_data() {
+        QTest::addColumn<QSize>("beyond");
+        QTest::newRow("wider than the natural width") << QSize(120, 0);
+        QTest::newRow("taller than the natural height") << QSize(0, 250);
+        QTest::newRow("wider and taller") << QSize(250, 280);
+    }
+    void size_beyond_the_natural_size_goes_to_the_list_and_the_log() {
+        QFETCH(QSize, beyond);
+        StandInTools tools;
+        AppHarness natural(tools, QSize(0, 0));
+        natural.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&natural.root));
+        AppHarness sized(tools, natural.root.size() + beyond);
+        sized.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sized.root));
+        QCOMPARE(sized.root.size() - natural.root.size(), beyond);
         BrenvikApp& before = *natural.app;
         BrenvikApp& after = *sized.app;
 
         // The extra height is shared equally by the list and the log; nothing else grows.
         const int list_growth = after.file_tree->height() - before.file_tree->height();
         const int log_growth = after.log_text->height() - before.log_text->height();
-        QCOMPARE(list_growth + log_growth, extra.height());
+        QCOMPARE(list_growth + log_growth, beyond.height());
         QVERIFY2(std::abs(list_growth - log_growth) <= 1,
                  qPrintable(QStringLiteral("list %1, log %2").arg(list_growth).arg(log_growth)));
         const QList<QWidget*> fixed_before = fixed_height_widgets(before);
@@ -283,7 +294,7 @@ private slots:
         const QList<QWidget*> filling_before = filling(before);
         const QList<QWidget*> filling_after = filling(after);
         for (qsizetype i = 0; i < filling_before.size(); ++i) {
-            QCOMPARE(filling_after[i]->width() - filling_before[i]->width(), extra.width());
+            QCOMPARE(filling_after[i]->width() - filling_before[i]->width(), beyond.width());
         }
         QCOMPARE(after.status_bar->width(), sized.root.width());
         auto gap_to_the_right = [](QWidget* widget, QWidget* root) {

@@ -1,3 +1,4 @@
+#include "base/platform.h"
 #include "tools/output_text.h"
 
 #include <gtest/gtest.h>
@@ -163,23 +164,33 @@ TEST(CommandLogLinesTest, EachOutcome) {
     }
 }
 
+// The one line still says how the tool ended: its image may well have been made.
 TEST(CommandLogLinesTest, UndecodableStreamGivesOneErrorLineAndNothingElse) {
     const std::vector<std::string> argv = {"chdman"};
     const struct {
         const char* name;
         ProcessResult result;
         const char* stream;
+        const char* utf8_failure; // POSIX's own text; Windows names the code page only
+        const char* ending;
     } cases[] = {
-        {"standard output", finished("fine\n\xFF\n", "also fine\n", 0), "standard output"},
-        {"standard error", finished("fine\n", "\xC3\n", 0), "standard error"},
-        {"standard error of a failed run", finished("fine\n", "\xED\xA0\x80", 2), "standard error"},
+        {"standard output", finished("fine\n\xFF\n", "also fine\n", 0), "standard output",
+         "invalid UTF-8 sequence at byte 5 (0xFF)", "the tool exited with code 0"},
+        {"standard error", finished("fine\n", "\xC3\n", 0), "standard error",
+         "invalid UTF-8 sequence at byte 0 (0xC3)", "the tool exited with code 0"},
+        {"standard error of a failed run", finished("fine\n", "\xED\xA0\x80", 2), "standard error",
+         "invalid UTF-8 sequence at byte 0 (0xED)", "the tool exited with code 2"},
+        {"standard output of a run ended by a signal", finished("\xE9t\xE9", "", -9),
+         "standard output", "invalid UTF-8 sequence at byte 0 (0xE9)",
+         "the tool was ended by signal 9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Lines log = command_log_lines(argv, c.result, UTF8);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log.front().rfind("Error: ", 0), 0u) << log.front();
-        EXPECT_NE(log.front().find(c.stream), std::string::npos) << log.front();
+        const std::string failure =
+            IS_WINDOWS ? "invalid text in code page 65001" : std::string(c.utf8_failure);
+        EXPECT_EQ(command_log_lines(argv, c.result, UTF8),
+                  Lines{std::string("Error: Cannot decode the ") + c.stream + ": " + failure +
+                        "; " + c.ending});
     }
 }
 

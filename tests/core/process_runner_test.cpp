@@ -294,7 +294,8 @@ TEST(RunProcess, LogLinesOfFinishedRuns) {
          standin({"out=fine\n", "errhex=62616420FF0A", "exit=3"}),
          {std::string("Error: Cannot decode the standard error: ") +
           (IS_WINDOWS ? "invalid text in code page 65001"
-                      : "invalid UTF-8 sequence at byte 4 (0xFF)")}},
+                      : "invalid UTF-8 sequence at byte 4 (0xFF)") +
+          "; the tool exited with code 3"}},
         {"program not found", {missing}, {"Error: Command not found -- " + missing}},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 #include "base/wide_text.h"
 #include "support/standin.h"
 #include "support/temp_tree.h"
+#include "tools/output_handover.h"
 #include "tools/process_runner.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@
 #include <shellapi.h>
 
 // What only the Windows runner does: program paths and command lines in UTF-16, exit codes
-// of 32 bits, the handles a child inherits, and output handed over to a drainer.
+// of 32 bits, the handles a child inherits, and output handed over to the output reader.
 namespace brenvik {
 namespace {
 
@@ -40,6 +41,16 @@ TEST(RunProcessWin32, ProgramPathMayHoldBlanksAndLetters) {
     const std::vector<std::string> argv = {path_text(program), "echo-args", "one", "two three"};
 
     EXPECT_EQ(nul_separated(output_of(run_process(argv, 60s)).standard_output), argv);
+}
+
+// A program started without a console has no standard input to hand down.
+TEST(RunProcessWin32, ToolOfProgramWithoutStandardInputReadsTheNullDevice) {
+    const HANDLE own_input = GetStdHandle(STD_INPUT_HANDLE);
+    ASSERT_TRUE(SetStdHandle(STD_INPUT_HANDLE, nullptr));
+    const ProcessResult result = run_process(standin({"input"}), 60s);
+    SetStdHandle(STD_INPUT_HANDLE, own_input);
+
+    EXPECT_EQ(output_of(result).standard_output, "null device");
 }
 
 TEST(RunProcessWin32, StartFailures) {
@@ -169,9 +180,6 @@ TEST(HandOverRunningOutput, ToolFinishesAfterTheProgramQuits) {
 } // namespace brenvik
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> status = brenvik::run_as_output_drainer()) {
-        return *status;
-    }
     if (argc > 1 && argv[1] == brenvik::QUIT_WHILE_TOOL_RUNS) {
         brenvik::quit_while_tool_runs();
     }

@@ -117,14 +117,17 @@ TEST_F(ToolSearch, PathEntriesInOrder) {
         std::string name;
         std::optional<std::string> expected;
     };
+    // A leading empty entry is appended to rather than put before a temporary: GCC 12 at -O3
+    // warns of an overlapping copy in `":" + at(...)` that cannot happen (-Wrestrict).
+    const std::string empty_then_bin2 = std::string(":").append(at("bin2"));
     const Case cases[] = {
         // An empty entry is the working directory, wherever it stands.
-        {":" + at("bin2"), "chdman", "chdman"},
+        {empty_then_bin2, "chdman", "chdman"},
         {at("bin1") + "::" + at("bin2"), "chdman", "chdman"},
         {at("bin1") + ":", "chdman", "chdman"},
         {at("bin2") + ":", "chdman", "chdman"},
         // ... but there, too, only an executable counts.
-        {":" + at("bin2"), "ziso", at("bin2/ziso")},
+        {empty_then_bin2, "ziso", at("bin2/ziso")},
         {at("bin1") + ":" + at("bin1") + ":" + at("bin2"), "maxcso", at("bin2/maxcso")},
         {at("bin2") + ":" + at("bin2"), "maxcso", at("bin2/maxcso")},
         {at("bin1"), "maxcso", std::nullopt},

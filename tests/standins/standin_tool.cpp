@@ -7,6 +7,7 @@
 //                             "ABCDEFGHIJKLMNO\n" on standard output and "0123456789abcde\n"
 //                             on standard error, over and over
 //   fill=N                    the same on both streams in turns of 8 KiB
+//   errlines=N                write N short lines to standard error, one every 0.3 ms
 //   progress=MODE             report progress for about 1.5 s: a long line on each stream
 //                             every 20 ms; with MODE "strict" a failed write ends the tool at
 //                             once with status 1, as a Python tool ends on BrokenPipeError;
@@ -29,6 +30,8 @@
 //                             "written" or "refused" to standard output
 //   descriptors               write the numbers of the open descriptors to standard
 //                             output, one per line (POSIX)
+//   input                     write what standard input is to standard output: "null
+//                             device", "closed" or "something else"
 //   broken-pipe               write into a pipe whose reading end is closed; if that did
 //                             not end the process, say how it went on standard error
 // An action that cannot be carried out ends the tool with status 125.
@@ -109,6 +112,16 @@ bool fill(const std::vector<Stream>& streams, std::uint64_t total) {
     return true;
 }
 
+bool write_error_lines(std::uint64_t count) {
+    for (std::uint64_t line = 0; line < count; ++line) {
+        if (!write_stream(Stream::Error, "line " + std::to_string(line) + "\n")) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return true;
+}
+
 bool report_progress(std::string_view mode) {
     if (mode != "strict" && mode != "lenient") {
         return false;
@@ -176,6 +189,8 @@ int run_actions(const std::vector<std::string>& argv) {
             ok = count && fill({action == "outfill" ? Stream::Output : Stream::Error}, *count);
         } else if (action == "fill") {
             ok = count && fill({Stream::Output, Stream::Error}, *count);
+        } else if (action == "errlines") {
+            ok = count && write_error_lines(*count);
         } else if (action == "progress") {
             ok = report_progress(value);
         } else if (action == "sleep") {
@@ -211,6 +226,8 @@ int run_actions(const std::vector<std::string>& argv) {
             ok = count && write_stream(Stream::Output, write_to(*count) ? "written" : "refused");
         } else if (action == "descriptors") {
             ok = list_descriptors();
+        } else if (action == "input") {
+            ok = write_stream(Stream::Output, describe_input());
         } else if (action == "broken-pipe") {
             ok = write_stream(Stream::Error, write_into_broken_pipe()
                                                  ? "the write into a broken pipe went through\n"

@@ -40,6 +40,9 @@ bool write_to(std::uint64_t number);
 // The numbers of every open descriptor, where the system can tell.
 std::optional<std::vector<std::uint64_t>> open_descriptors();
 
+// What standard input is: "null device", "closed" or "something else".
+std::string describe_input();
+
 // Writes into a pipe whose reading end is closed and gives whether that worked; with
 // SIGPIPE at its default, POSIX ends the process instead.
 bool write_into_broken_pipe();

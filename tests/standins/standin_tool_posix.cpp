@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +97,17 @@ std::optional<std::vector<std::uint64_t>> open_descriptors() {
     closedir(listing);
     std::sort(descriptors.begin(), descriptors.end());
     return descriptors;
+}
+
+std::string describe_input() {
+    struct stat input {};
+    if (fstat(STDIN_FILENO, &input) != 0) {
+        return errno == EBADF ? "closed" : "something else";
+    }
+    struct stat null_device {};
+    const bool is_null = stat("/dev/null", &null_device) == 0 && S_ISCHR(input.st_mode) &&
+                         input.st_rdev == null_device.st_rdev;
+    return is_null ? "null device" : "something else";
 }
 
 bool write_into_broken_pipe() {

@@ -115,6 +115,17 @@ std::optional<std::vector<std::uint64_t>> open_descriptors() {
     return std::nullopt;
 }
 
+// The null device is a character device that, unlike a console, has no console mode.
+std::string describe_input() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+        return "closed";
+    }
+    DWORD mode = 0;
+    return GetFileType(input) == FILE_TYPE_CHAR && !GetConsoleMode(input, &mode) ? "null device"
+                                                                                 : "something else";
+}
+
 bool write_into_broken_pipe() {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;

@@ -1,0 +1,127 @@
+// The reader that takes a running tool's output over when the program quits, measured after
+// the tool printed 100 MB: the program holds all of it by then, the reader must hold next
+// to nothing of that. The program here is the real window in this process, running the tool
+// through BIN2ISO; it then hands over as the program does when it quits.
+
+#include "bench_app.h"
+#include "bench_support.h"
+#include "tools/output_handover.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace brenvik;
+using namespace brenvik::bench;
+
+namespace {
+
+constexpr long READER_LIMIT_KIB = 8 * 1024;
+
+// Prints 100 MB, says so, and keeps its pipes open until it is killed.
+constexpr const char* TOOL = "#!/bin/sh\n"
+                             "echo $$ > tool.pid\n"
+                             "yes 'a line of tool output, as a tool prints it' | "
+                             "head -c 104857600\n"
+                             "touch printed\n"
+                             "exec sleep 600\n";
+
+bool wait_for(const std::filesystem::path& file, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::filesystem::exists(file) && clock.elapsed() < timeout_ms) {
+        QTest::qWait(50);
+    }
+    return std::filesystem::exists(file);
+}
+
+// The output reader this process started: its child of that name.
+pid_t started_reader() {
+    const std::string name = std::string(OUTPUT_READER_NAME).substr(0, 15);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid;
+        std::string comm;
+        std::string state;
+        pid_t parent = 0;
+        if (stat >> pid >> comm >> state >> parent && parent == getpid() &&
+            comm == "(" + name + ")") {
+            return static_cast<pid_t>(std::stol(pid));
+        }
+    }
+    return -1;
+}
+
+int measure() {
+    const ScratchDir scratch("handover");
+    if (!scratch.valid()) {
+        return SETUP_FAILED;
+    }
+    const std::filesystem::path dir = scratch.path();
+    std::ofstream(dir / "bin2iso") << TOOL;
+    std::filesystem::permissions(dir / "bin2iso", std::filesystem::perms::owner_all);
+    if (chdir(scratch.path().c_str()) != 0) {
+        return SETUP_FAILED;
+    }
+    BenchWindow window(scratch.path(), std::nullopt);
+    if (!window.show()) {
+        return SETUP_FAILED;
+    }
+    window.app->_on_bin2iso();
+    if (!wait_for(dir / "printed", 120'000)) {
+        std::printf("the tool did not print its 100 MB: %s\n",
+                    window.dialogs.complaints.join("; ").toLocal8Bit().constData());
+        return SETUP_FAILED;
+    }
+    // Let the worker take what is left in the pipes, as the program would have before quitting.
+    QTest::qWait(500);
+    const long program_kib = status_kib("self", "VmRSS");
+
+    if (const auto failure = hand_over_running_output()) {
+        std::printf("no hand-over: %s\n", failure->c_str());
+        return SETUP_FAILED;
+    }
+    const pid_t reader = started_reader();
+    if (reader < 0) {
+        std::printf("the output reader is not running\n");
+        return SETUP_FAILED;
+    }
+    QTest::qWait(500);
+    const long reader_kib = status_kib(std::to_string(reader), "VmHWM");
+
+    std::ifstream tool_pid(dir / "tool.pid");
+    pid_t tool = 0;
+    if (tool_pid >> tool && tool > 0) {
+        kill(tool, SIGKILL);
+    }
+    int status = 0;
+    waitpid(reader, &status, 0);
+
+    std::printf("program (VmRSS) %ld KiB, output reader (VmHWM) %ld KiB, ratio %.4f; "
+                "target: the reader at most %ld KiB\n",
+                program_kib, reader_kib,
+                static_cast<double>(reader_kib) / static_cast<double>(program_kib),
+                READER_LIMIT_KIB);
+    const bool met = reader_kib > 0 && reader_kib <= READER_LIMIT_KIB;
+    std::printf("%s\n", met ? "target met" : "target MISSED");
+    return met ? TARGET_MET : TARGET_MISSED;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto application = offscreen_application(argc, argv);
+    const int result = measure();
+    std::fflush(stdout);
+    // The worker still holds the 100 MB it read; the measurement is done.
+    std::_Exit(result);
+}

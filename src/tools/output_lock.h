@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/platform.h"
+
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace brenvik {
+
+// A descriptor (POSIX) or handle (Windows), as the runner and the output reader pass them on.
+using NativeEnd = std::conditional_t<IS_WINDOWS, void*, int>;
+
+// Says that a tool writes an output path, to every instance of the program that this user
+// runs: while it is held, by the run that reads the tool's pipes or by the output reader
+// that took them over, no other instance starts a tool on the same path. The system lets go
+// of it when its last holder ends, also by a crash, so no path stays blocked. It leaves
+// nothing in the user's directories: POSIX keeps a small lock file per path under the
+// user's runtime directory (XDG_RUNTIME_DIR, else a private directory in /tmp), Windows a
+// named object in the session.
+class OutputLock {
+public:
+    // Holds nothing: a run without an output, or a system where no lock could be made (the
+    // guard then covers this instance alone).
+    OutputLock() = default;
+    OutputLock(OutputLock&& other) noexcept;
+    OutputLock& operator=(OutputLock&& other) noexcept;
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+    ~OutputLock();
+
+    // The lock for the output whose guard key (output_guard_key) is `key`, or nothing while
+    // another holder has it.
+    static std::optional<OutputLock> take(const std::string& key);
+
+    // What the lock is held by, to pass on to the output reader.
+    std::optional<NativeEnd> end() const;
+
+private:
+    explicit OutputLock(NativeEnd end) : end_(end) {}
+
+    std::optional<NativeEnd> end_;
+};
+
+// The name under which `key` is locked: the same for every instance, and plain enough for
+// a file name or an object name.
+std::string output_lock_name(const std::string& key);
+
+} // namespace brenvik
