@@ -2,7 +2,8 @@
 # folders beside the program. So every program of the Windows build with the window goes into
 # one folder, bin/, which holds the DLLs and plugins the program and its tests load, laid out as
 # in the zip: they run under wine without a PATH of their own, as they will on Windows.
-# bin/windows-runtime.txt lists what of it the zip ships beside brenvik.exe.
+# bin/windows-runtime.txt lists what of it the zip ships: the program, the output reader it
+# hands its tools' output to when it quits, and what they load.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
@@ -48,7 +49,7 @@ brenvik_imported_dll(Qt6::Test test_dll)
 brenvik_imported_dll(Qt6::QOffscreenIntegrationPlugin offscreen_dll)
 set(BRENVIK_WINDOWS_TEST_ONLY ${test_dll} . ${offscreen_dll} platforms)
 
-set(manifest)
+set(manifest "./brenvik.exe\n./brenvik-output-reader.exe\n")
 foreach(list_name IN ITEMS BRENVIK_WINDOWS_SHIPPED BRENVIK_WINDOWS_TEST_ONLY)
     set(entries ${${list_name}})
     while(entries)
