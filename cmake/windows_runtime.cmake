@@ -7,7 +7,7 @@
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
-find_package(ICU REQUIRED COMPONENTS uc data)
+find_package(ICU REQUIRED COMPONENTS uc)
 
 function(brenvik_imported_dll target out)
     get_target_property(location ${target} IMPORTED_LOCATION_RELEASE)

@@ -36,8 +36,8 @@
 //                             not end the process, say how it went on standard error
 // An action that cannot be carried out ends the tool with status 125.
 // Put in place of a tool that a program starts with arguments of its own, it takes its
-// actions from the environment variable STANDIN_ACTIONS instead, separated by spaces, and
-// ignores its arguments.
+// actions from the file named as it was started with ".actions" appended, one action a line,
+// where that file exists, and ignores its arguments.
 #include "standin_tool.h"
 
 #include <algorithm>
@@ -46,10 +46,9 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -246,14 +245,14 @@ int run_actions(const std::vector<std::string>& argv) {
 } // namespace
 
 int run(const std::vector<std::string>& argv) {
-    const char* spelled = std::getenv("STANDIN_ACTIONS");
-    if (spelled == nullptr) {
+    const std::string name = argv.front() + ".actions";
+    std::ifstream listed(std::filesystem::path(std::u8string(name.begin(), name.end())));
+    if (!listed) {
         return run_actions(argv);
     }
     std::vector<std::string> actions{argv.front()};
-    std::istringstream words{std::string(spelled)};
-    for (std::string word; words >> word;) {
-        actions.push_back(word);
+    for (std::string line; std::getline(listed, line);) {
+        actions.push_back(line);
     }
     return run_actions(actions);
 }

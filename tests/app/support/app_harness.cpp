@@ -3,9 +3,11 @@
 #include "app/log_view.h"
 #include "tools/tool_names.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 namespace brenvik {
 
@@ -30,6 +32,19 @@ void StandInTools::add(const QString& name, const QString& body) {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+void StandInTools::add_program(const QString& name, const QStringList& actions) {
+    const QString tool = path(tool_file(name));
+    QFile::remove(tool);
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QStringLiteral(BRENVIK_STANDIN_FILE_NAME)),
+                        tool));
+    QFile listed(tool + QStringLiteral(".actions"));
+    QVERIFY(listed.open(QIODevice::WriteOnly));
+    for (const QString& action : actions) {
+        listed.write(action.toUtf8() + '\n');
+    }
 }
 
 QString StandInTools::found_path(const QString& name) const {
