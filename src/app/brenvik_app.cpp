@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
+#include "app/status_line.h"
 #include "app/text_bridge.h"
 #include "app/window_builder.h"
 #include "app/window_setup.h"
@@ -112,15 +113,8 @@ void BrenvikApp::_build_ui() {
             dir_var.set(text);
         }
     });
-    // The two labels carry what they show as their description as well, for screen readers.
-    file_label_var.bind([this](const QString& text) {
-        file_label->setText(text);
-        file_label->setAccessibleDescription(text);
-    });
-    status_var.bind([this](const QString& text) {
-        status_bar->setText(text);
-        status_bar->setAccessibleDescription(text);
-    });
+    file_label_var.bind([this](const QString& text) { file_label->setText(text); });
+    status_var.bind([this](const QString& text) { status_bar->setText(text); });
     use_source_name_var.bind([this](bool on) { use_source_name_check->setChecked(on); });
     QObject::connect(use_source_name_check, &QCheckBox::clicked, root,
                      [this](bool on) { use_source_name_var.set(on); });
@@ -310,7 +304,7 @@ void BrenvikApp::_on_compress() {
     if (!cmd) {
         return;
     }
-    compress_btn->setEnabled(false);
+    _disable_for_run(compress_btn);
     status_var.set(QStringLiteral("Compressing..."));
     _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(*cmd)));
     outputs_in_progress_.insert(output_key);
@@ -339,8 +333,10 @@ void BrenvikApp::_on_bin2iso() {
         return;
     }
     ArgumentVector cmd = bin2iso_command(*tool);
+    // The focus moves before the line goes in: a screen reader that sees the log change first
+    // takes the focus to the log without a word.
+    _disable_for_run(bin2iso_btn);
     _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(cmd)));
-    bin2iso_btn->setEnabled(false);
     status_var.set(QStringLiteral("Running BIN2ISO..."));
     _start_command(std::move(cmd), [this] { _on_command_done(); });
 }
@@ -351,14 +347,33 @@ void BrenvikApp::_on_command_done() {
     status_var.set(QStringLiteral("Ready"));
 }
 
+// A button that has the focus hands it to the log, where the run's result will appear; left
+// to Qt, the focus would move on to the next control, which may well be "Quit".
+void BrenvikApp::_disable_for_run(QPushButton* button) {
+    if (root->focusWidget() == button) {
+        log_text->setFocus(Qt::OtherFocusReason);
+    }
+    button->setEnabled(false);
+}
+
 void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held) {
-    CommandSink sink{channel_, [this](const QStringList& lines) { _append(lines); },
-                     std::move(done)};
+    // The last line a run logs is its result, which a screen reader says when the run ends.
+    auto result = std::make_shared<QString>();
+    CommandSink sink{channel_,
+                     [this, result](const QStringList& lines) {
+                         _append(lines);
+                         *result = lines.back();
+                     },
+                     [this, result, done = std::move(done)] {
+                         done();
+                         status_bar->announce(*result);
+                     }};
     try {
         std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_, sink, std::move(held))
             .detach();
     } catch (const std::exception& failure) {
-        _log(QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what()));
+        *result = QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what());
+        _log(*result);
         channel_->post(sink.done);
     }
 }

@@ -34,6 +34,7 @@ namespace brenvik {
 
 class FileList;
 class LogView;
+class StatusLine;
 
 // What the process hands the application: where to look for tools (and the working
 // directory, listed first), how tool output is encoded, how long a tool may run and what
@@ -104,7 +105,7 @@ public:
     QPushButton* bin2iso_btn = nullptr;
     QPushButton* quit_btn = nullptr;
     LogView* log_text = nullptr;
-    QLabel* status_bar = nullptr;
+    StatusLine* status_bar = nullptr;
 
 private:
     // The directory entry's text as the program last put it there, with the bytes it
@@ -118,6 +119,7 @@ private:
     void _build_menu();
     void _build_ui();
     void _append(const QStringList& messages);
+    void _disable_for_run(QPushButton* button);
     void _start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held = {});
     static void _run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
                              const CommandSink& sink, const OutputLock& held);

@@ -3,6 +3,7 @@
 #include "app/text_bridge.h"
 #include "browser/file_scan.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -65,6 +66,24 @@ void FileList::mousePressEvent(QMouseEvent* event) {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     selected_before_press_ = selected.isEmpty() ? nullptr : selected.front();
     QTreeWidget::mousePressEvent(event);
+}
+
+// Qt tells assistive technology that the list has the focus only after this handler, and so
+// drowns the current row, which the handler itself may have made current. The row is told
+// again once that has gone out, so that a screen reader names it on entering the list.
+void FileList::focusInEvent(QFocusEvent* event) {
+    QTreeWidget::focusInEvent(event);
+    QMetaObject::invokeMethod(this, &FileList::announce_current_row, Qt::QueuedConnection);
+}
+
+void FileList::announce_current_row() {
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleEvent focused(list->tableInterface()->cellAt(current.row(), 0), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
 }
 
 // Gives every column an equal share of the difference between the list's width and the

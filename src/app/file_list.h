@@ -33,8 +33,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void announce_current_row();
     int row_height() const;
     void share_width();
     void keep_minimum(int column, int new_width);

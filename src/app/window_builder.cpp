@@ -2,8 +2,11 @@
 
 #include "app/file_list.h"
 #include "app/log_view.h"
+#include "app/status_line.h"
 #include "app/window_setup.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,13 +65,28 @@ QGroupBox* labelled_frame(const QString& caption, int padding) {
     return frame;
 }
 
+// A row of radio buttons and their caption, a group to assistive technology: a screen reader
+// names the group as the focus enters it. It draws nothing of its own.
+class RadioRow final : public QWidget {};
+
+QAccessibleInterface* radio_row_role(const QString&, QObject* object) {
+    if (auto* row = dynamic_cast<RadioRow*>(object)) {
+        return new QAccessibleWidget(row, QAccessible::Grouping);
+    }
+    return nullptr;
+}
+
 // A caption and one exclusive group of radio buttons, keyed as the choices are.
-QLayout* radio_row(QMainWindow& root, const QString& caption,
+QWidget* radio_row(QMainWindow& root, const QString& name,
                    const std::vector<std::pair<QString, QString>>& choices,
                    std::map<QString, QRadioButton*>& buttons) {
-    auto* row = new QHBoxLayout;
+    QAccessible::installFactory(radio_row_role);
+    auto* row_widget = new RadioRow;
+    row_widget->setAccessibleName(name);
+    auto* row = new QHBoxLayout(row_widget);
+    row->setContentsMargins(0, 0, 0, 6);
     row->setSpacing(0);
-    row->addWidget(new QLabel(caption));
+    row->addWidget(new QLabel(name + QStringLiteral(":")));
     row->addSpacing(8);
     auto* group = new QButtonGroup(&root);
     for (const auto& [key, text] : choices) {
@@ -80,7 +98,7 @@ QLayout* radio_row(QMainWindow& root, const QString& caption,
         buttons[key] = button;
     }
     row->addStretch(1);
-    return spaced(row, {0, 0, 0, 6});
+    return row_widget;
 }
 
 // Tab enters a group of radio buttons at its checked button, as on other desktops; on its
@@ -107,14 +125,14 @@ WindowMenu build_menu(QMainWindow& root) {
     WindowMenu menu;
     menu.bar = root.menuBar();
 
-    QMenu* file_menu = menu.bar->addMenu(QStringLiteral("File"));
+    QMenu* file_menu = menu.bar->addMenu(QStringLiteral("&File"));
     menu.quit = file_menu->addAction(QStringLiteral("Quit"));
     // The one binding of the key, so that it quits wherever the focus is; the menu shows it
     // beside the entry, and assistive technology reads it as the entry's key binding.
     menu.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     menu.quit->setShortcutContext(Qt::ApplicationShortcut);
 
-    QMenu* help_menu = menu.bar->addMenu(QStringLiteral("Help"));
+    QMenu* help_menu = menu.bar->addMenu(QStringLiteral("&Help"));
     menu.credits = help_menu->addAction(QStringLiteral("Credits"));
     menu.changelog = help_menu->addAction(QStringLiteral("Changelog"));
     help_menu->addSeparator();
@@ -169,12 +187,12 @@ WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
     // Region 3: format and engine.
     QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
     auto* mid_layout = static_cast<QVBoxLayout*>(mid_frame->layout());
-    mid_layout->addLayout(radio_row(root, QStringLiteral("Output Format:"),
+    mid_layout->addWidget(radio_row(root, QStringLiteral("Output Format"),
                                     {{QStringLiteral("chd"), QStringLiteral("CHD")},
                                      {QStringLiteral("zso"), QStringLiteral("ZSO")},
                                      {QStringLiteral("cso"), QStringLiteral("CSO")}},
                                     w.fmt_buttons));
-    mid_layout->addLayout(radio_row(root, QStringLiteral("Compression Engine:"),
+    mid_layout->addWidget(radio_row(root, QStringLiteral("Compression Engine"),
                                     {{QStringLiteral("ziso"), QStringLiteral("ziso")},
                                      {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
                                     w.engine_buttons));
@@ -205,19 +223,17 @@ WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
     regions->add_region(spaced(log_frame, {8, 4, 8, 8}), RegionStack::Growth::Grows);
 
     // Region 6: the status line, at the bottom edge.
-    w.status_bar = new QLabel;
+    w.status_bar = new StatusLine;
     w.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     w.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     w.status_bar->setFont(ui_font(8, false));
     regions->add_region(w.status_bar, RegionStack::Growth::Fixed);
 
-    // Screen readers find no label of their own for the entry, the list and the log; the two
-    // labels keep a fixed name, and carry what they show as their description.
+    // Screen readers find no label of their own for the entry, the list and the log; the
+    // labels are read as the text they show.
     w.dir_entry->setAccessibleName(QStringLiteral("Directory"));
     w.file_tree->setAccessibleName(QStringLiteral("Files"));
     w.log_text->setAccessibleName(QStringLiteral("Log"));
-    w.file_label->setAccessibleName(QStringLiteral("Selected file"));
-    w.status_bar->setAccessibleName(QStringLiteral("Status"));
     // A caret lets a keyboard user read the log line by line and copy from it.
     w.log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 

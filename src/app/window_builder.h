@@ -16,6 +16,7 @@ namespace brenvik {
 
 class FileList;
 class LogView;
+class StatusLine;
 
 // The entries of the menu bar, for the application to connect to its handlers.
 struct WindowMenu {
@@ -26,7 +27,8 @@ struct WindowMenu {
     QAction* about = nullptr;
 };
 
-// Makes the menu bar of `root`: File with Quit, Help with Credits, Changelog and About.
+// Makes the menu bar of `root`: File with Quit, Help with Credits, Changelog and About; Alt
+// with the menu's initial opens it.
 WindowMenu build_menu(QMainWindow& root);
 
 // The controls of the window's body that the application fills, reads and connects.
@@ -43,7 +45,7 @@ struct WindowWidgets {
     QPushButton* bin2iso_btn = nullptr;
     QPushButton* quit_btn = nullptr;
     LogView* log_text = nullptr;
-    QLabel* status_bar = nullptr;
+    StatusLine* status_bar = nullptr;
 };
 
 // Makes the body of `root` below its `menu_bar`: the six regions from the file browser to

@@ -53,6 +53,7 @@ bool is_control(QAccessible::Role role) {
     case QAccessible::List:
     case QAccessible::Table:
     case QAccessible::StaticText:
+    case QAccessible::StatusBar:
     case QAccessible::MenuItem:
         return true;
     default:
@@ -66,11 +67,13 @@ struct Fixture {
     StandInTools tools;
     std::unique_ptr<AppHarness> harness;
 
-    explicit Fixture(const QStringList& tool_names) {
+    // Each stand-in ends at once with status 0, unless `bodies` gives it a script.
+    explicit Fixture(const QStringList& tool_names, const std::map<QString, QString>& bodies = {}) {
         write_file(dir.filePath("a.iso"));
         write_file(dir.filePath("b.cue"));
         for (const QString& name : tool_names) {
-            tools.add(name);
+            const auto body = bodies.find(name);
+            tools.add(name, body == bodies.end() ? QStringLiteral("exit 0") : body->second);
         }
         harness = std::make_unique<AppHarness>(tools);
         harness->app->dir_var.set(dir.path());
@@ -151,7 +154,7 @@ private slots:
             {app.browse_btn, "Browse..."},
             {app.refresh_btn, "Refresh"},
             {app.file_tree, "Files"},
-            {app.file_label, "Selected file"},
+            {app.file_label, "File: Not Set"},
             {app.fmt_buttons.at("chd"), "CHD"},
             {app.fmt_buttons.at("zso"), "ZSO"},
             {app.fmt_buttons.at("cso"), "CSO"},
@@ -162,7 +165,7 @@ private slots:
             {app.bin2iso_btn, "BIN2ISO"},
             {app.quit_btn, "Quit"},
             {app.log_text, "Log"},
-            {app.status_bar, "Status"},
+            {app.status_bar, "Ready"},
         };
         for (const auto& [widget, name] : expected) {
             const auto found = named.find(widget);
@@ -179,15 +182,17 @@ private slots:
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         }
 
-        // Nothing visible gained a mnemonic for the sake of the keyboard.
-        for (auto* button : fixture.harness->root.findChildren<QAbstractButton*>()) {
-            QVERIFY2(!button->text().contains('&'), qPrintable(button->text()));
-        }
+        // Alt opens the menus by their initials; nothing else gained a mnemonic.
+        QStringList titles;
         for (QAction* action : app.menu_bar->actions()) {
-            QVERIFY2(!action->text().contains('&'), qPrintable(action->text()));
+            titles << action->text();
             for (QAction* entry : action->menu()->actions()) {
                 QVERIFY2(!entry->text().contains('&'), qPrintable(entry->text()));
             }
+        }
+        QCOMPARE(titles, (QStringList{"&File", "&Help"}));
+        for (auto* button : fixture.harness->root.findChildren<QAbstractButton*>()) {
+            QVERIFY2(!button->text().contains('&'), qPrintable(button->text()));
         }
     }
 
@@ -223,19 +228,117 @@ private slots:
         QCOMPARE(quit->text(QAccessible::Accelerator), QStringLiteral("Ctrl+Q"));
     }
 
-    void labels_describe_what_they_show() {
+    void labels_read_as_what_they_show() {
         Fixture fixture(ALL_TOOLS);
         BrenvikApp& app = fixture.app();
-        auto description = [](QWidget* widget) {
-            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        auto read = [](QWidget* widget, QAccessible::Text kind = QAccessible::Name) {
+            return QAccessible::queryAccessibleInterface(widget)->text(kind);
         };
-        QCOMPARE(description(app.file_label), QStringLiteral("File: Not Set"));
-        QCOMPARE(description(app.status_bar), QStringLiteral("Ready"));
+        for (QLabel* label : fixture.harness->root.findChildren<QLabel*>()) {
+            QCOMPARE(read(label), label->text());
+            QCOMPARE(read(label, QAccessible::Description), QString());
+        }
 
-        app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
-        QCOMPARE(description(app.file_label), QStringLiteral("File: a.iso"));
+        // The status line is the window's status bar, and both labels follow what they show.
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.status_bar);
+        QCOMPARE(status->role(), QAccessible::StatusBar);
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Ready"));
         app.status_var.set(QStringLiteral("Compressing..."));
-        QCOMPARE(description(app.status_bar), QStringLiteral("Compressing..."));
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Compressing..."));
+        app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+        QCOMPARE(read(app.file_label), QStringLiteral("File: a.iso"));
+    }
+
+    void radio_rows_are_groups_named_by_their_captions() {
+        Fixture fixture({"chdman"});
+        BrenvikApp& app = fixture.app();
+        const std::vector<std::pair<const std::map<QString, QRadioButton*>*, QString>> rows = {
+            {&app.fmt_buttons, "Output Format"}, {&app.engine_buttons, "Compression Engine"}};
+        for (const auto& [buttons, name] : rows) {
+            for (const auto& [key, button] : *buttons) {
+                QAccessibleInterface* group =
+                    QAccessible::queryAccessibleInterface(button)->parent();
+                QCOMPARE(group->role(), QAccessible::Grouping);
+                QCOMPARE(group->text(QAccessible::Name), name);
+                QCOMPARE(group->parent()->text(QAccessible::Name),
+                         QStringLiteral("Compression Options"));
+                // With chdman alone, every choice but CHD reads as unavailable.
+                QCOMPARE(QAccessible::queryAccessibleInterface(button)->state().disabled,
+                         key != QStringLiteral("chd"));
+            }
+        }
+    }
+
+    void a_disabled_button_hands_its_focus_to_the_log_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("focused_before");
+        QTest::addColumn<QString>("focused_after");
+        QTest::newRow("Compress, answered yes") << "compress" << true << "compress"
+                                                << "log";
+        QTest::newRow("Compress, answered no") << "compress" << false << "compress"
+                                               << "compress";
+        QTest::newRow("BIN2ISO") << "bin2iso" << true << "bin2iso"
+                                 << "log";
+        QTest::newRow("Compress without the focus") << "compress" << true << "entry"
+                                                    << "entry";
+    }
+    void a_disabled_button_hands_its_focus_to_the_log() {
+        QFETCH(QString, action);
+        QFETCH(bool, yes);
+        QFETCH(QString, focused_before);
+        QFETCH(QString, focused_after);
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        fixture.harness->dialogs.answer_yes = yes;
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+        const std::map<QString, QWidget*> widgets = {{"compress", app.compress_btn},
+                                                     {"bin2iso", app.bin2iso_btn},
+                                                     {"entry", app.dir_entry},
+                                                     {"log", app.log_text}};
+        widgets.at(focused_before)->setFocus();
+
+        if (action == QStringLiteral("compress")) {
+            app._on_compress();
+        } else {
+            app._on_bin2iso();
+        }
+        QCOMPARE(QApplication::focusWidget(), widgets.at(focused_after));
+        // The end of the run leaves the focus where it is.
+        QTRY_COMPARE(app.status_var.get(), QStringLiteral("Ready"));
+        QCOMPARE(QApplication::focusWidget(), widgets.at(focused_after));
+    }
+
+    void the_end_of_a_run_is_announced_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("a compression") << "compress"
+                                       << "Command completed successfully.";
+        QTest::newRow("a failing BIN2ISO") << "bin2iso"
+                                           << "Command exited with code 3";
+    }
+    void the_end_of_a_run_is_announced() {
+        QFETCH(QString, action);
+        QFETCH(QString, announced);
+        Fixture fixture({"chdman", "bin2iso"}, {{"bin2iso", "echo converting; exit 3"}});
+        BrenvikApp& app = fixture.app();
+        app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
+        QAccessibleInterface* notice =
+            QAccessible::queryAccessibleInterface(app.status_bar)->child(0);
+        QCOMPARE(notice->role(), QAccessible::Notification);
+        QVERIFY(notice->state().invisible);
+
+        if (action == QStringLiteral("compress")) {
+            app._on_compress();
+        } else {
+            app._on_bin2iso();
+        }
+        QCOMPARE(notice->text(QAccessible::Name), QString());
+        QTRY_COMPARE(app.status_var.get(), QStringLiteral("Ready"));
+        QCOMPARE(fixture.harness->log().back(), announced);
+        QCOMPARE(notice->text(QAccessible::Name), announced);
+        QVERIFY(notice->state().invisible);
     }
 
     void tab_walks_the_regions_top_to_bottom_data() {
@@ -414,6 +517,29 @@ private slots:
         QTRY_VERIFY(!opened->isVisible());
         QCOMPARE(fixture.harness->dialogs.shown.size(), 1u);
         QCOMPARE(fixture.harness->dialogs.shown.back().title, title);
+    }
+
+    void alt_and_a_menus_initial_open_it_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("menu");
+        QTest::newRow("Alt+F") << static_cast<int>(Qt::Key_F) << 0;
+        QTest::newRow("Alt+H") << static_cast<int>(Qt::Key_H) << 1;
+    }
+    void alt_and_a_menus_initial_open_it() {
+        QFETCH(int, key);
+        QFETCH(int, menu);
+        Fixture fixture(ALL_TOOLS);
+        BrenvikApp& app = fixture.app();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.harness->root));
+        app.dir_entry->setFocus();
+        const QString typed = app.dir_entry->text();
+
+        press(static_cast<Qt::Key>(key), Qt::AltModifier);
+        QMenu* opened = app.menu_bar->actions().at(menu)->menu();
+        QTRY_VERIFY(opened->isVisible());
+        QCOMPARE(app.dir_entry->text(), typed);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!opened->isVisible());
     }
 
     void file_quit_from_the_menu_bar() {

@@ -42,7 +42,7 @@ QStringList menu_entries(QMenu* menu) {
 
 QMenu* top_menu(BrenvikApp& app, const QString& title) {
     for (QAction* action : app.menu_bar->actions()) {
-        if (action->text() == title) {
+        if (action->text().remove(QLatin1Char('&')) == title) {
             return action->menu();
         }
     }
@@ -313,7 +313,7 @@ private slots:
         for (QAction* action : harness.app->menu_bar->actions()) {
             titles << action->text();
         }
-        QCOMPARE(titles, (QStringList{"File", "Help"}));
+        QCOMPARE(titles, (QStringList{"&File", "&Help"}));
         QCOMPARE(menu_entries(top_menu(*harness.app, "File")), QStringList{"Quit"});
         QAction* quit = top_menu(*harness.app, "File")->actions().front();
         QCOMPARE(quit->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/brenvik_app.h"
+#include "app/status_line.h"
 #include "scripted_dialogs.h"
 
 #include <QMainWindow>
