@@ -77,8 +77,12 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("time limit")
             << QStringList{"sleep=5000"} << "Error: Command timed out after 1 hour.";
-        QTest::newRow("undecodable output")
-            << QStringList{write("out", "fine\n"), write("err", "bad \377\n")} << "Error: ";
+        // Windows decodes with its ANSI code page, a single-byte one here, in which every
+        // byte is a character.
+        if (!IS_WINDOWS) {
+            QTest::newRow("undecodable output")
+                << QStringList{write("out", "fine\n"), write("err", "bad \377\n")} << "Error: ";
+        }
         QTest::newRow("not executable")
             << QStringList{} << (IS_WINDOWS ? "Error: " : "Error: Permission denied");
     }
