@@ -1,6 +1,8 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (the posix thread model, which
-# std::thread needs). Everything is linked statically so that the programs run under wine
-# without any of the compiler's DLLs beside them.
+# std::thread needs). The core's programs are linked statically so that they run under wine
+# without any of the compiler's DLLs beside them. Programs that load Qt's DLLs, which use the
+# compiler's libstdc++-6.dll, link it shared instead (BRENVIK_MINGW_SHARED_RUNTIME), so that the
+# process holds one C++ runtime: the one shipped beside them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,7 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+if(NOT BRENVIK_MINGW_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Test programs, and gtest_discover_tests listing them at build time, run under wine in a
 # prefix of the build's own, without a display, without debug chatter and without the

@@ -19,6 +19,12 @@ QStringList after_detection(const QStringList& lines) {
     return lines.mid(5);
 }
 
+// The stand-in's action that writes `bytes` to standard output ("out") or error ("err").
+QString write(const char* stream, const QByteArray& bytes) {
+    return QString::fromLatin1(stream) + QStringLiteral("hex=") +
+           QString::fromLatin1(bytes.toHex());
+}
+
 } // namespace
 
 class Bin2isoTest : public QObject {
@@ -40,10 +46,9 @@ private slots:
 
     void runs_in_the_background_and_reports_in_order() {
         StandInTools tools;
-        tools.add("bin2iso", "printf 'warn\\n' >&2\n"
-                             "printf '\\n  first\\r\\n\\n  \\nsecond\\rthird \\n\\n'\n"
-                             "sleep 0.5\n"
-                             "exit 3");
+        tools.add_program("bin2iso", {write("err", "warn\n"),
+                                      write("out", "\n  first\r\n\n  \nsecond\rthird \n\n"),
+                                      "sleep=500", "exit=3"});
         AppHarness harness(tools);
         BrenvikApp& app = *harness.app;
         QVERIFY(app.bin2iso_btn->isEnabled());
@@ -53,34 +58,43 @@ private slots:
         QVERIFY(!app.bin2iso_btn->isEnabled());
         QVERIFY(app.compress_btn->isEnabled());
         QCOMPARE(app.status_bar->text(), QStringLiteral("Running BIN2ISO..."));
-        QCOMPARE(after_detection(harness.log()), QStringList{"Running: " + tools.path("bin2iso")});
+        QCOMPARE(after_detection(harness.log()),
+                 QStringList{"Running: " + tools.found_path("bin2iso")});
 
         QTRY_COMPARE(app.status_bar->text(), QStringLiteral("Ready"));
         QCOMPARE(
             after_detection(harness.log()),
-            (QStringList{"Running: " + tools.path("bin2iso"), "  first", "  ", "    ", "  second",
-                         "  third", "  [stderr] warn", "Command exited with code 3"}));
+            (QStringList{"Running: " + tools.found_path("bin2iso"), "  first", "  ", "    ",
+                         "  second", "  third", "  [stderr] warn", "Command exited with code 3"}));
         QVERIFY(app.bin2iso_btn->isEnabled());
         QVERIFY(app.compress_btn->isEnabled());
     }
 
     void failures_give_one_error_line_and_still_complete_data() {
-        QTest::addColumn<QString>("script");
+        // No actions: a file that is found as the tool but cannot be started, for want of
+        // the executable bit on POSIX, as no program on Windows.
+        QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("line");
-        QTest::newRow("time limit") << "sleep 5"
-                                    << "Error: Command timed out after 1 hour.";
-        QTest::newRow("undecodable output") << "printf 'fine\\n'; printf 'bad \\377\\n' >&2"
-                                            << "Error: ";
-        QTest::newRow("not executable") << ""
-                                        << "Error: Permission denied";
+        QTest::newRow("time limit")
+            << QStringList{"sleep=5000"} << "Error: Command timed out after 1 hour.";
+        // Windows decodes with its ANSI code page, a single-byte one here, in which every
+        // byte is a character.
+        if (!IS_WINDOWS) {
+            QTest::newRow("undecodable output")
+                << QStringList{write("out", "fine\n"), write("err", "bad \377\n")} << "Error: ";
+        }
+        QTest::newRow("not executable")
+            << QStringList{} << (IS_WINDOWS ? "Error: " : "Error: Permission denied");
     }
     void failures_give_one_error_line_and_still_complete() {
-        QFETCH(QString, script);
+        QFETCH(QStringList, actions);
         QFETCH(QString, line);
         StandInTools tools;
-        tools.add("bin2iso", script);
-        if (script.isEmpty()) {
+        if (actions.isEmpty()) {
+            tools.add("bin2iso", QString());
             QFile::setPermissions(tools.path("bin2iso"), QFile::ReadOwner | QFile::WriteOwner);
+        } else {
+            tools.add_program("bin2iso", actions);
         }
         AppHarness harness(tools, std::chrono::milliseconds(400));
         harness.app->_on_bin2iso();
@@ -102,10 +116,11 @@ private slots:
     void failure_inside_a_run_is_one_error_line() {
         QFETCH(bool, throws_while_collecting);
         StandInTools tools;
-        tools.add("bin2iso", "i=0\n"
-                             "while [ $i -lt 10 ]; do echo out; echo err >&2; sleep 0.02; "
-                             "i=$((i+1)); done\n"
-                             "touch \"$(dirname \"$0\")/finished\"");
+        QStringList chatter;
+        for (int i = 0; i < 10; ++i) {
+            chatter << write("out", "out\n") << write("err", "err\n") << "sleep=20";
+        }
+        tools.add_program("bin2iso", chatter << "pidfile=" + tools.path("finished"));
         const ProcessRunner runner =
             throws_while_collecting
                 ? ProcessRunner([](const ArgumentVector& cmd, std::chrono::milliseconds limit,
@@ -124,7 +139,7 @@ private slots:
         const QString expected = throws_while_collecting ? QStringLiteral("Error: Out of memory")
                                                          : QStringLiteral("Error: worker broke");
         QCOMPARE(after_detection(harness.log()),
-                 (QStringList{"Running: " + tools.path("bin2iso"), expected}));
+                 (QStringList{"Running: " + tools.found_path("bin2iso"), expected}));
         QVERIFY(harness.app->bin2iso_btn->isEnabled());
         QCOMPARE(QFile::exists(tools.path("finished")), throws_while_collecting);
     }
@@ -132,7 +147,7 @@ private slots:
     void any_completion_enables_both_buttons() {
         // Even without bin2iso: pressing it afterwards shows the box again.
         StandInTools tools;
-        tools.add("chdman", "sleep 0.3");
+        tools.add_program("chdman", {"sleep=300"});
         AppHarness harness(tools);
         BrenvikApp& app = *harness.app;
         QVERIFY(!app.bin2iso_btn->isEnabled());

@@ -25,10 +25,9 @@ QString record_path(const StandInTools& tools, const QString& name) {
 }
 
 // A stand-in that writes the vector it was started with, each element followed by a NUL,
-// then runs `then`.
-void add_recorder(StandInTools& tools, const QString& name,
-                  const QString& then = QStringLiteral("exit 0")) {
-    tools.add(name, "printf '%s\\0' \"$0\" \"$@\" > '" + record_path(tools, name) + "'\n" + then);
+// then carries out `then`.
+void add_recorder(StandInTools& tools, const QString& name, const QStringList& then = {}) {
+    tools.add_program(name, QStringList{"args-to=" + record_path(tools, name)} + then);
 }
 
 QStringList recorded(const StandInTools& tools, const QString& name) {
@@ -373,10 +372,7 @@ private slots:
         StandInTools stand_ins;
         const QString release = stand_ins.path("release");
         // Waits for the test's word, but never longer than 30 seconds.
-        add_recorder(stand_ins, "chdman",
-                     "i=0\nwhile [ ! -e '" + release +
-                         "' ] && [ $i -lt 600 ]; do\n"
-                         "  sleep 0.05\n  i=$((i + 1))\ndone");
+        add_recorder(stand_ins, "chdman", {"wait-for=" + release});
         stand_ins.add("bin2iso");
         QTemporaryDir images;
         write_file(images.filePath("game.iso"));

@@ -34,7 +34,13 @@
 //                             device", "closed" or "something else"
 //   broken-pipe               write into a pipe whose reading end is closed; if that did
 //                             not end the process, say how it went on standard error
+//   args-to=PATH              write the argument vector it was started with to PATH, as
+//                             echo-args writes it
+//   wait-for=PATH             wait until PATH exists, but no longer than 30 seconds
 // An action that cannot be carried out ends the tool with status 125.
+// Put in place of a tool that a program starts with arguments of its own, it takes its
+// actions from the file named as it was started with ".actions" appended, one action a line,
+// where that file exists, and ignores its arguments but for args-to.
 #include "standin_tool.h"
 
 #include <algorithm>
@@ -44,6 +50,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -166,9 +173,22 @@ bool list_descriptors() {
     return write_stream(Stream::Output, listing);
 }
 
-} // namespace
+bool wait_for(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code error;
+    while (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                    error)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
-int run(const std::vector<std::string>& argv) {
+// `argv` spells the actions; `started_with` is the vector the program was started with.
+int run_actions(const std::vector<std::string>& argv,
+                const std::vector<std::string>& started_with) {
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string_view argument = argv[i];
         const std::size_t equals = argument.find('=');
@@ -217,6 +237,10 @@ int run(const std::vector<std::string>& argv) {
         } else if (action == "cwd") {
             const std::optional<std::string> directory = working_directory();
             ok = directory && write_stream(Stream::Output, *directory);
+        } else if (action == "args-to") {
+            ok = write_file(std::string(value), nul_terminated(started_with));
+        } else if (action == "wait-for") {
+            ok = wait_for(std::string(value));
         } else if (action == "echo-args") {
             return write_stream(Stream::Output, nul_terminated(argv)) ? 0 : 125;
         } else if (action == "write-to") {
@@ -238,6 +262,21 @@ int run(const std::vector<std::string>& argv) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& argv) {
+    const std::string name = argv.front() + ".actions";
+    std::ifstream listed(std::filesystem::path(std::u8string(name.begin(), name.end())));
+    if (!listed) {
+        return run_actions(argv, argv);
+    }
+    std::vector<std::string> actions{argv.front()};
+    for (std::string line; std::getline(listed, line);) {
+        actions.push_back(line);
+    }
+    return run_actions(actions, argv);
 }
 
 } // namespace brenvik::standin

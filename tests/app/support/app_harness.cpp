@@ -1,12 +1,22 @@
 #include "app_harness.h"
 
 #include "app/log_view.h"
+#include "tools/tool_names.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 namespace brenvik {
+
+namespace {
+// The file the tool search looks for: the name with ".exe" on Windows.
+QString tool_file(const QString& name) {
+    return QString::fromStdString(_tool_name(name.toStdString()));
+}
+} // namespace
 
 StandInTools::StandInTools() {
     QFile program(dir_.filePath(QStringLiteral("brenvik")));
@@ -14,7 +24,7 @@ StandInTools::StandInTools() {
 }
 
 void StandInTools::add(const QString& name, const QString& body) {
-    QFile script(path(name));
+    QFile script(path(tool_file(name)));
     script.open(QIODevice::WriteOnly);
     script.write("#!/bin/sh\n");
     script.write(body.toUtf8());
@@ -24,8 +34,22 @@ void StandInTools::add(const QString& name, const QString& body) {
                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
+void StandInTools::add_program(const QString& name, const QStringList& actions) {
+    const QString tool = path(tool_file(name));
+    QFile::remove(tool);
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QStringLiteral(BRENVIK_STANDIN_FILE_NAME)),
+                        tool));
+    QFile listed(tool + QStringLiteral(".actions"));
+    QVERIFY(listed.open(QIODevice::WriteOnly));
+    for (const QString& action : actions) {
+        listed.write(action.toUtf8() + '\n');
+    }
+}
+
 QString StandInTools::found_path(const QString& name) const {
-    return QDir(QFileInfo(dir_.path()).canonicalFilePath()).filePath(name);
+    return QDir::toNativeSeparators(
+        QDir(QFileInfo(dir_.path()).canonicalFilePath()).filePath(tool_file(name)));
 }
 
 DiscoveryContext StandInTools::context() const {

@@ -13,17 +13,21 @@
 
 namespace brenvik {
 
-// A temporary directory with stand-in tools (small shell scripts) next to a fake program
-// path, so the tool search finds exactly the tools a test asks for.
+// A temporary directory with stand-in tools next to a fake program path, so the tool search
+// finds exactly the tools a test asks for.
 class StandInTools {
 public:
     StandInTools();
-    // Writes an executable script `name` with `body` after the #! line.
+    // Writes an executable script for the tool `name` with `body` after the #! line (on
+    // Windows, which starts no scripts, a file that is found as the tool but cannot start).
     void add(const QString& name, const QString& body = QStringLiteral("exit 0"));
+    // Puts the stand-in program (tests/standins) in as the tool `name`, on every platform,
+    // told to carry out `actions` whatever arguments it is started with.
+    void add_program(const QString& name, const QStringList& actions);
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString dir() const { return dir_.path(); }
     // The path the tool search reports for the stand-in `name`: next to the program,
-    // whose directory is taken with symbolic links resolved.
+    // whose directory is taken with symbolic links resolved, in the system's own form.
     QString found_path(const QString& name) const;
     // Lets the search go on along this PATH, after the program's and the working directory.
     void search_path(std::string path_env) { path_env_ = std::move(path_env); }

@@ -1,6 +1,8 @@
 // The program as main starts it, from the outside: each case runs this test program again
 // as a child that goes through the real start-up, the way a launcher, a locale or a
-// working directory leaves it, and reports what the window showed.
+// working directory leaves it, and reports what the window showed. What it plays is POSIX's:
+// signals and their dispositions inherited through exec, closed descriptors 0-2, working
+// directories named in bytes of another encoding, locales made with localedef, the X server.
 
 #include "app/application.h"
 #include "app/file_list.h"
@@ -513,4 +515,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "startup_test.moc"
+#include "startup_posix_test.moc"
