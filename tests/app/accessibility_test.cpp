@@ -26,11 +26,6 @@ using namespace brenvik;
 
 namespace {
 
-void write_file(const QString& path) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
 // Every node of the accessibility tree under `node`, widgets and the items inside them.
 void walk(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& found) {
     if (node == nullptr) {

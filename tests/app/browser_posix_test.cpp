@@ -19,16 +19,6 @@
 
 using namespace brenvik;
 
-namespace {
-
-void write_file(const QString& path, qint64 size) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(size));
-}
-
-} // namespace
-
 class BrowserPosixTest : public QObject {
     Q_OBJECT
 

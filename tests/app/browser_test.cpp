@@ -20,12 +20,6 @@ using namespace brenvik;
 
 namespace {
 
-void write_file(const QString& path, qint64 size) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(size));
-}
-
 QStringList row(const QTreeWidgetItem* item) {
     return {item->text(0), item->text(1), item->text(2)};
 }

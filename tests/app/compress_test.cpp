@@ -44,12 +44,6 @@ QStringList recorded(const StandInTools& tools, const QString& name) {
     return elements;
 }
 
-void write_file(const QString& path) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write("disc");
-}
-
 QString box_text(const ScriptedDialogs::Shown& box) {
     static const std::map<ScriptedDialogs::Kind, QString> kinds = {
         {ScriptedDialogs::Kind::Information, "information"},

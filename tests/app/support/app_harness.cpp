@@ -11,6 +11,12 @@
 
 namespace brenvik {
 
+void write_file(const QString& path, qint64 size) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QVERIFY2(file.resize(size), qPrintable(path));
+}
+
 namespace {
 // The file the tool search looks for: the name with ".exe" on Windows.
 QString tool_file(const QString& name) {

@@ -13,6 +13,9 @@
 
 namespace brenvik {
 
+// Makes the file `path` holding `size` zero bytes.
+void write_file(const QString& path, qint64 size = 0);
+
 // A temporary directory with stand-in tools next to a fake program path, so the tool search
 // finds exactly the tools a test asks for.
 class StandInTools {
