@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -62,13 +63,14 @@ struct Fixture {
     StandInTools tools;
     std::unique_ptr<AppHarness> harness;
 
-    // Each stand-in ends at once with status 0, unless `bodies` gives it a script.
-    explicit Fixture(const QStringList& tool_names, const std::map<QString, QString>& bodies = {}) {
+    // Each stand-in ends at once with status 0, unless `actions` gives it what to do.
+    explicit Fixture(const QStringList& tool_names,
+                     const std::map<QString, QStringList>& actions = {}) {
         write_file(dir.filePath("a.iso"));
         write_file(dir.filePath("b.cue"));
         for (const QString& name : tool_names) {
-            const auto body = bodies.find(name);
-            tools.add(name, body == bodies.end() ? QStringLiteral("exit 0") : body->second);
+            const auto given = actions.find(name);
+            tools.add_program(name, given == actions.end() ? QStringList{} : given->second);
         }
         harness = std::make_unique<AppHarness>(tools);
         harness->app->dir_var.set(dir.path());
@@ -316,7 +318,7 @@ private slots:
     void the_end_of_a_run_is_announced() {
         QFETCH(QString, action);
         QFETCH(QString, announced);
-        Fixture fixture({"chdman", "bin2iso"}, {{"bin2iso", "echo converting; exit 3"}});
+        Fixture fixture({"chdman", "bin2iso"}, {{"bin2iso", {"out=converting", "exit=3"}}});
         BrenvikApp& app = fixture.app();
         app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
         QAccessibleInterface* notice =
@@ -441,7 +443,8 @@ private slots:
         QCOMPARE(app.file_label->text(), QStringLiteral("File: a.iso"));
         press(Qt::Key_Down);
         QCOMPARE(app.file_label->text(), QStringLiteral("File: b.cue"));
-        QVERIFY(fixture.harness->log().contains("Selected: " + fixture.dir.filePath("b.cue")));
+        QVERIFY(fixture.harness->log().contains(
+            "Selected: " + QDir::toNativeSeparators(fixture.dir.filePath("b.cue"))));
 
         // Arrows move inside a group and choose, with the coupling a click has; Tab enters a
         // group at its checked button.
