@@ -1,6 +1,7 @@
 // The file browser's refusals, made with POSIX permission bits: a directory that cannot be
 // read, and one that cannot be entered. Windows has no such bits (a directory is closed by its
-// access control list), so these cases are POSIX's.
+// access control list), so these cases are POSIX's. So are names that differ only in case:
+// Windows' file systems take them for one file.
 //
 // Run as root, this program first becomes the unprivileged user "nobody": root is never
 // refused, and the "Permission denied:" box would go untested.
@@ -51,6 +52,28 @@ private slots:
 
         ::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0700);
         ::chmod(QFile::encodeName(dir.filePath("closed")).constData(), 0700);
+    }
+
+    // "Game.ISO" and "game.iso" share a key and keep the order the directory gave.
+    void names_equal_but_for_case_are_both_listed() {
+        QTemporaryDir dir;
+        write_file(dir.filePath("game.iso"), 700LL * 1024 * 1024);
+        write_file(dir.filePath("Game.ISO"), 0);
+
+        StandInTools tools;
+        AppHarness harness(tools);
+        harness.app->dir_var.set(dir.path());
+        harness.app->_populate_file_list();
+
+        FileList* list = harness.app->file_tree;
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(QSet<QString>({list->topLevelItem(0)->text(0), list->topLevelItem(1)->text(0)}),
+                 QSet<QString>({"Game.ISO", "game.iso"}));
+        for (int i = 0; i < 2; ++i) {
+            const QTreeWidgetItem* image = list->topLevelItem(i);
+            QCOMPARE(image->text(1), image->text(0) == "Game.ISO" ? "0.0 B" : "700.0 MB");
+            QCOMPARE(image->text(2), ".ISO");
+        }
     }
 };
 
