@@ -63,6 +63,11 @@ QStringList boxes(const AppHarness& harness) {
     return shown;
 }
 
+// A path in the form the program shows and hands to its tools.
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
 // The window is shown so that the list has rows on screen to click.
 void show(AppHarness& harness) {
     harness.root.show();
@@ -190,7 +195,7 @@ private slots:
         list(app, images.path());
         if (!file.isEmpty()) {
             click_row(app, file);
-            QCOMPARE(app.selected_file, std::optional(images.filePath(file).toStdString()));
+            QCOMPARE(app.selected_file, std::optional(native(images.filePath(file)).toStdString()));
         }
         if (!format.isEmpty()) {
             app.format_var.set(format);
@@ -288,13 +293,14 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         write_file(dir + "/" + file);
         write_file(dir + "/other.iso");
+        const auto in_dir = [&](const QString& name) { return native(dir + "/" + name); };
         AppHarness harness(stand_ins);
         BrenvikApp& app = *harness.app;
         show(harness);
 
         list(app, dir);
         click_row(app, file);
-        QCOMPARE(app.selected_file, std::optional((dir + "/" + file).toStdString()));
+        QCOMPARE(app.selected_file, std::optional(in_dir(file).toStdString()));
         app.format_var.set(format);
         app.engine_var.set(engine);
         if (!keep_name) {
@@ -305,7 +311,7 @@ private slots:
 
         QStringList expected{stand_ins.found_path(tool)};
         for (const QString& arg : args) {
-            expected << (arg == "SRC" ? dir + "/" + file : arg == "OUT" ? dir + "/" + output : arg);
+            expected << (arg == "SRC" ? in_dir(file) : arg == "OUT" ? in_dir(output) : arg);
         }
         QTest::mouseClick(app.compress_btn, Qt::LeftButton);
         QCOMPARE(boxes(harness), QStringList{"question|Confirm Compression|Compress " + file +
@@ -330,7 +336,7 @@ private slots:
         QTest::newRow("bare name")
             << QString("game.iso") << QString("game.iso") << QString("game.chd");
         QTest::newRow("name like an option")
-            << QString("-o.iso") << QString("./-o.iso") << QString("./-o.chd");
+            << QString("-o.iso") << native("./-o.iso") << native("./-o.chd");
     }
     void relative_entries() {
         QFETCH(QString, file);
@@ -367,7 +373,7 @@ private slots:
         const QString release = stand_ins.path("release");
         // Waits for the test's word, but never longer than 30 seconds.
         add_recorder(stand_ins, "chdman", {"wait-for=" + release});
-        stand_ins.add("bin2iso");
+        stand_ins.add_program("bin2iso", {});
         QTemporaryDir images;
         write_file(images.filePath("game.iso"));
         AppHarness harness(stand_ins);
@@ -376,12 +382,12 @@ private slots:
         list(app, images.path());
         click_row(app, "game.iso");
         const QString chdman = stand_ins.found_path("chdman");
-        const QString source = images.filePath("game.iso");
+        const QString source = native(images.filePath("game.iso"));
         const QString done = "Command completed successfully.";
         const QString confirm = "question|Confirm Compression|Compress game.iso to CHD?";
         const auto running = [&](const QString& output) {
             return "Running: " + chdman + " createcd -i " + source + " -o " +
-                   images.filePath(output);
+                   native(images.filePath(output));
         };
         auto release_tool = qScopeGuard([&] { write_file(release); });
 
@@ -398,7 +404,7 @@ private slots:
         const QStringList log_before = harness.log();
         QTest::mouseClick(app.compress_btn, Qt::LeftButton);
         QCOMPARE(boxes(harness), (QStringList{confirm, "error|Error|Already compressing to:\n" +
-                                                           images.filePath("game.chd")}));
+                                                           native(images.filePath("game.chd"))}));
         QCOMPARE(harness.log(), log_before);
         QVERIFY(app.compress_btn->isEnabled());
         QCOMPARE(app.status_bar->text(), QStringLiteral("Ready"));
