@@ -1,5 +1,6 @@
 #include "tools/output_handover.h"
 #include "tools/running_output.h"
+#include "tools/spawn_setup_posix.h"
 
 #include <algorithm>
 #include <array>
@@ -51,32 +52,6 @@ public:
 
 private:
     std::vector<int> fds_;
-};
-
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        actions_ready_ = posix_spawn_file_actions_init(&actions) == 0;
-        attributes_ready_ = posix_spawnattr_init(&attributes) == 0;
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    ~SpawnSetup() {
-        if (actions_ready_) {
-            posix_spawn_file_actions_destroy(&actions);
-        }
-        if (attributes_ready_) {
-            posix_spawnattr_destroy(&attributes);
-        }
-    }
-    bool ready() const { return actions_ready_ && attributes_ready_; }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-private:
-    bool actions_ready_ = false;
-    bool attributes_ready_ = false;
 };
 
 // Starts the reader with the ends of `runs` as its descriptors from 3 on, in order, and the

@@ -2,6 +2,7 @@
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"
 #include "tools/running_output.h"
+#include "tools/spawn_setup_posix.h"
 
 #include <algorithm>
 #include <array>
@@ -97,16 +98,9 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
     }
     arguments.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    int error = posix_spawn_file_actions_init(&actions);
-    if (error != 0) {
-        return error;
-    }
-    posix_spawnattr_t attributes;
-    error = posix_spawnattr_init(&attributes);
-    if (error != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return error;
+    SpawnSetup setup;
+    if (!setup.ready()) {
+        return ENOMEM;
     }
     // The tool starts with no blocked signals and SIGPIPE at its default, whatever the
     // starting thread or the program set, so that it behaves as when started from a shell.
@@ -115,16 +109,16 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
-    error = posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    int error = posix_spawn_file_actions_adddup2(&setup.actions, output_fd, STDOUT_FILENO);
     if (error == 0) {
-        error = posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
+        error = posix_spawn_file_actions_adddup2(&setup.actions, error_fd, STDERR_FILENO);
     }
     // A descriptor the program inherited without close-on-exec (from a launcher, a terminal
     // multiplexer) is none of the tool's business: it gets its three standard streams only.
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
 #if BRENVIK_HAVE_ADDCLOSEFROM_NP
     if (error == 0) {
-        error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     }
 #elif defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
     flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
@@ -132,21 +126,19 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
 #error "Needs posix_spawn_file_actions_addclosefrom_np or POSIX_SPAWN_CLOEXEC_DEFAULT"
 #endif
     if (error == 0) {
-        error = posix_spawnattr_setflags(&attributes, flags);
+        error = posix_spawnattr_setflags(&setup.attributes, flags);
     }
     if (error == 0) {
-        error = posix_spawnattr_setsigmask(&attributes, &no_signals);
+        error = posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
     }
     if (error == 0) {
-        error = posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+        error = posix_spawnattr_setsigdefault(&setup.attributes, &pipe_signal);
     }
     if (error == 0) {
         // posix_spawn, not posix_spawnp: a bare name is the file in the working directory.
-        error =
-            posix_spawn(&pid, arguments.front(), &actions, &attributes, arguments.data(), environ);
+        error = posix_spawn(&pid, arguments.front(), &setup.actions, &setup.attributes,
+                            arguments.data(), environ);
     }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     return error;
 }
 
