@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,6 +35,10 @@ void on_signal(int number) {
 
 QuitSignals::QuitSignals(QObject* context, std::function<void()> quit) {
     if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Without the pipe the signals keep their default action: the program still ends, but
+        // without handing the running tools' output over.
+        std::fprintf(stderr, "brenvik: SIGTERM, SIGINT and SIGHUP will not quit cleanly: %s\n",
+                     std::strerror(errno));
         return;
     }
     notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read);
