@@ -9,9 +9,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,10 +32,14 @@ namespace brenvik {
 
 namespace {
 
+// Segoe UI is Windows' own face. Where it is missing, the application's default face stands in
+// for it: asked for a face it does not have, Qt first ranks every installed font to find a
+// substitute (fontconfig's sort), a noticeable part of the window's start-up.
 QFont ui_font(int points, bool bold) {
-    QFont font(QStringLiteral("Segoe UI"), points, bold ? QFont::Bold : QFont::Normal);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    const QString wanted = QStringLiteral("Segoe UI");
+    const QString family =
+        QFontDatabase::styles(wanted).isEmpty() ? QApplication::font().family() : wanted;
+    return {family, points, bold ? QFont::Bold : QFont::Normal};
 }
 
 QFont log_font() {

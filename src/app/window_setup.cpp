@@ -1,5 +1,7 @@
 #include "app/window_setup.h"
 
+#include "app/image_free_style.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +38,7 @@ std::optional<QString> preferred_style(const QStringList& offered) {
 
 void apply_preferred_style(QApplication& application) {
     if (const auto style = preferred_style(QStyleFactory::keys())) {
-        application.setStyle(*style);
+        application.setStyle(new ImageFreeStyle(QStyleFactory::create(*style)));
     }
 }
 

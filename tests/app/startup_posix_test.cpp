@@ -47,6 +47,25 @@ void report(const QString& line) {
     std::fflush(report_stream);
 }
 
+// The image-format plugins this process has loaded, by file name.
+QStringList loaded_image_plugins() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return {QStringLiteral("(cannot read /proc/self/maps)")};
+    }
+    QStringList plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/imageformats/");
+        if (at >= 0) {
+            const QString name = QFileInfo(QString::fromLocal8Bit(line.mid(at))).fileName();
+            if (!plugins.contains(name)) {
+                plugins.append(name);
+            }
+        }
+    }
+    return plugins;
+}
+
 // Once the command has ended, tells what the window showed (boxes, rows, log) and quits.
 void report_when_ready(BrenvikApp& app, const ScriptedDialogs& dialogs) {
     auto* watch = new QTimer(app.root);
@@ -88,6 +107,14 @@ int run_child(char* program, const char* dir, const QString& scenario) {
     StartHooks hooks;
     hooks.dialogs = &dialogs;
     hooks.started = [&](BrenvikApp& app) {
+        if (scenario == QStringLiteral("first-frame")) {
+            QTimer::singleShot(0, app.root, [&app] {
+                app.root->grab();
+                report(QStringLiteral("image plugins: ") + loaded_image_plugins().join(' '));
+                app._on_quit();
+            });
+            return;
+        }
         if (scenario.startsWith(QStringLiteral("new-zso"))) {
             app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
             app.format_var.set(QStringLiteral("zso"));
@@ -453,6 +480,16 @@ private slots:
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.report.contains("log:   null device"), qPrintable(run.report.join('\n')));
         QCOMPARE(run.report.last(), QStringLiteral("log: Command completed successfully."));
+    }
+
+    // Drawing the window reads images only in ways that leave Qt's image-format plugins
+    // unloaded: a read that has to guess the format loads every one of them, which costs
+    // the start-up more than drawing the group boxes does.
+    void first_frame_loads_no_image_plugin() {
+        QTemporaryDir dir;
+        const ChildRun run = run_program(QFile::encodeName(dir.path()), "first-frame", offscreen());
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.report, QStringList{QStringLiteral("image plugins: ")});
     }
 
     // chdman echoes its input file; a Latin-1 name is not UTF-8, but the image was made.

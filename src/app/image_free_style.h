@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPixmap>
+#include <QProxyStyle>
+
+namespace brenvik {
+
+// The window's style as it draws, without guessing the format of an image before the first
+// frame: the first image a Qt program reads without a format named makes Qt load every
+// image-format plugin to ask each whether it knows the data. Fusion reads such an image for the
+// frame of every group box, and the menu bar asks for its extension icon, three more, in its
+// constructor. The frame's image is read here as the PNG it is, and the icon is made only
+// when it is first drawn (the menu bar shows it only when its menus do not fit).
+class ImageFreeStyle final : public QProxyStyle {
+public:
+    explicit ImageFreeStyle(QStyle* base);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+
+private:
+    // Read on first use; null when Qt no longer has the image, and then the base style draws.
+    mutable QPixmap group_box_frame_;
+    mutable bool group_box_frame_read_ = false;
+};
+
+} // namespace brenvik
