@@ -11,11 +11,13 @@
 #include "tools/process_runner.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMainWindow>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace brenvik {
 
@@ -56,6 +58,12 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     QApplication application(qt_argc, qt_argv);
     // Lets the desktop match the window with its launcher entry and icon.
     QGuiApplication::setDesktopFileName(APP_ID);
+    // Reading the font database (on Linux fontconfig's configuration, then every installed
+    // font) is the largest single part of the start-up, and nothing needs it before the
+    // window's first text, so it is read beside the set-up that comes before, the menu bar's
+    // question to the session bus among it. Qt's font database is thread-safe: a first user
+    // on the UI thread waits for the reading to end.
+    const std::jthread font_database([] { static_cast<void>(QFontDatabase::families()); });
 
     QMainWindow root;
     root.setMinimumSize(650, 420);
