@@ -1,6 +1,6 @@
 #include "app/window_setup.h"
 
-#include "app/image_free_style.h"
+#include "app/image_plugin_free_style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,7 +38,7 @@ std::optional<QString> preferred_style(const QStringList& offered) {
 
 void apply_preferred_style(QApplication& application) {
     if (const auto style = preferred_style(QStyleFactory::keys())) {
-        application.setStyle(new ImageFreeStyle(QStyleFactory::create(*style)));
+        application.setStyle(new ImagePluginFreeStyle(QStyleFactory::create(*style)));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/image_free_style.h"
+#include "app/image_plugin_free_style.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -8,7 +8,7 @@
 
 using namespace brenvik;
 
-class ImageFreeStyleTest : public QObject {
+class ImagePluginFreeStyleTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -29,7 +29,7 @@ private slots:
         QFETCH(bool, checkable);
         QFETCH(QSize, size);
         const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        ImageFreeStyle image_free(QStyleFactory::create(QStringLiteral("Fusion")));
+        ImagePluginFreeStyle image_plugin_free(QStyleFactory::create(QStringLiteral("Fusion")));
         const auto drawn_under = [&](QStyle* style) {
             QGroupBox box(title);
             box.setCheckable(checkable);
@@ -37,16 +37,16 @@ private slots:
             box.resize(size);
             return box.grab().toImage();
         };
-        QCOMPARE(drawn_under(&image_free), drawn_under(fusion.get()));
+        QCOMPARE(drawn_under(&image_plugin_free), drawn_under(fusion.get()));
     }
 
     void the_menu_bar_extension_icon_is_fusions() {
         const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        ImageFreeStyle image_free(QStyleFactory::create(QStringLiteral("Fusion")));
+        ImagePluginFreeStyle image_plugin_free(QStyleFactory::create(QStringLiteral("Fusion")));
         for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton,
                                  QStyle::SP_ToolBarVerticalExtensionButton}) {
             const QIcon expected = fusion->standardIcon(which);
-            const QIcon icon = image_free.standardIcon(which);
+            const QIcon icon = image_plugin_free.standardIcon(which);
             QVERIFY(!icon.isNull());
             for (const int side : {16, 32}) {
                 QCOMPARE(icon.pixmap(side).toImage(), expected.pixmap(side).toImage());
@@ -55,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ImageFreeStyleTest)
-#include "image_free_style_test.moc"
+QTEST_MAIN(ImagePluginFreeStyleTest)
+#include "image_plugin_free_style_test.moc"

@@ -1,4 +1,4 @@
-#include "app/image_free_style.h"
+#include "app/image_plugin_free_style.h"
 
 #include <QGroupBox>
 #include <QIconEngine>
@@ -58,10 +58,10 @@ bool is_fusion(const QStyle* style) {
 
 } // namespace
 
-ImageFreeStyle::ImageFreeStyle(QStyle* base) : QProxyStyle(base) {}
+ImagePluginFreeStyle::ImagePluginFreeStyle(QStyle* base) : QProxyStyle(base) {}
 
-void ImageFreeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                   QPainter* painter, const QWidget* widget) const {
+void ImagePluginFreeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                         QPainter* painter, const QWidget* widget) const {
     if (element != PE_FrameGroupBox || !is_fusion(baseStyle())) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -89,8 +89,8 @@ void ImageFreeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
                       group_box_frame_);
 }
 
-QIcon ImageFreeStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
-                                   const QWidget* widget) const {
+QIcon ImagePluginFreeStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                         const QWidget* widget) const {
     if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton) {
         return QProxyStyle::standardIcon(icon, option, widget);
     }

@@ -11,9 +11,9 @@ namespace brenvik {
 // frame of every group box, and the menu bar asks for its extension icon, three more, in its
 // constructor. The frame's image is read here as the PNG it is, and the icon is made only
 // when it is first drawn (the menu bar shows it only when its menus do not fit).
-class ImageFreeStyle final : public QProxyStyle {
+class ImagePluginFreeStyle final : public QProxyStyle {
 public:
-    explicit ImageFreeStyle(QStyle* base);
+    explicit ImagePluginFreeStyle(QStyle* base);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
