@@ -24,11 +24,13 @@ endif()
 # Test programs, and gtest_discover_tests listing them at build time, run under wine in a
 # prefix of the build's own, without a display, without debug chatter and without the
 # prompts wine would show for Mono, Gecko or desktop menu entries; so a build started by
-# hand behaves like one started by scripts/test-windows.
+# hand behaves like one started by scripts/test-windows. wine-run tries once more a start
+# that wine fails before the program runs.
 find_program(BRENVIK_WINE NAMES wine wine64)
 if(BRENVIK_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     set(BRENVIK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the tests")
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=${BRENVIK_WINEPREFIX} WINEDEBUG=-all
-        WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ${BRENVIK_WINE})
+        WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ${CMAKE_CURRENT_LIST_DIR}/wine-run
+        ${BRENVIK_WINE})
 endif()
