@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +178,25 @@ private slots:
                 harness.root.width() - 20);
         QVERIFY(app.compress_btn->mapTo(&harness.root, QPoint(0, 0)).x() <
                 app.bin2iso_btn->mapTo(&harness.root, QPoint(0, 0)).x());
+    }
+
+    // The file label and the status line ask for Segoe UI where the machine has it, and
+    // elsewhere for the window's own face, never for a face the machine lacks.
+    void file_label_and_status_fonts() {
+        StandInTools tools;
+        AppHarness harness(tools);
+        BrenvikApp& app = *harness.app;
+        const QString family = QFontDatabase::styles(QStringLiteral("Segoe UI")).isEmpty()
+                                   ? QApplication::font().family()
+                                   : QStringLiteral("Segoe UI");
+        const QFont label = app.file_label->font();
+        QCOMPARE(label.family(), family);
+        QCOMPARE(label.pointSize(), 9);
+        QVERIFY(label.bold());
+        const QFont status = app.status_bar->font();
+        QCOMPARE(status.family(), family);
+        QCOMPARE(status.pointSize(), 8);
+        QVERIFY(!status.bold());
     }
 
     void window_follows_its_contents_but_not_below_the_minimum() {
