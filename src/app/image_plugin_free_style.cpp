@@ -1,10 +1,12 @@
 #include "app/image_plugin_free_style.h"
 
+#include "app/png_pixels.h"
+
 #include <QGroupBox>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
+#include <QResource>
 #include <QStyleOption>
 #include <algorithm>
 #include <qdrawutil.h>
@@ -68,11 +70,11 @@ void ImagePluginFreeStyle::drawPrimitive(PrimitiveElement element, const QStyleO
     }
     if (!group_box_frame_read_) {
         group_box_frame_read_ = true;
-        QImageReader reader(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
-            "png");
-        reader.setAutoDetectImageFormat(false);
-        group_box_frame_ = QPixmap::fromImage(reader.read());
+        const QResource frame(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+        if (const auto pixels = decode_rgba_png(frame.uncompressedData())) {
+            group_box_frame_ = QPixmap::fromImage(*pixels);
+        }
     }
     if (group_box_frame_.isNull()) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);

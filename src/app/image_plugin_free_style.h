@@ -9,8 +9,9 @@ namespace brenvik {
 // frame: the first image a Qt program reads without a format named makes Qt load every
 // image-format plugin to ask each whether it knows the data. Fusion reads such an image for the
 // frame of every group box, and the menu bar asks for its extension icon, three more, in its
-// constructor. The frame's image is read here as the PNG it is, and the icon is made only
-// when it is first drawn (the menu bar shows it only when its menus do not fit).
+// constructor. The frame's image is decoded here as the PNG it is, without Qt's image readers,
+// which would still scan the plugins, and the icon is made only when it is first drawn (the
+// menu bar shows it only when its menus do not fit).
 class ImagePluginFreeStyle final : public QProxyStyle {
 public:
     explicit ImagePluginFreeStyle(QStyle* base);
@@ -21,7 +22,8 @@ public:
                        const QWidget* widget = nullptr) const override;
 
 private:
-    // Read on first use; null when Qt no longer has the image, and then the base style draws.
+    // Read on first use; null when Qt no longer has the image or it is no longer in the form
+    // the decoder reads, and then the base style draws.
     mutable QPixmap group_box_frame_;
     mutable bool group_box_frame_read_ = false;
 };
