@@ -4,6 +4,7 @@
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
 #include "app/quit_signals.h"
+#include "app/session_bus.h"
 #include "app/window_setup.h"
 #include "base/standard_streams.h"
 #include "tools/file_probe.h"
@@ -60,10 +61,11 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     QGuiApplication::setDesktopFileName(APP_ID);
     // Reading the font database (on Linux fontconfig's configuration, then every installed
     // font) is the largest single part of the start-up, and nothing needs it before the
-    // window's first text, so it is read beside the set-up that comes before, the menu bar's
-    // question to the session bus among it. Qt's font database is thread-safe: a first user
-    // on the UI thread waits for the reading to end.
+    // window's first text, so it is read beside the set-up that comes before, the connection
+    // to the session bus among it. Qt's font database is thread-safe: a first user on the UI
+    // thread waits for the reading to end.
     const std::jthread font_database([] { static_cast<void>(QFontDatabase::families()); });
+    const std::jthread session_bus = connect_session_bus_beside();
 
     QMainWindow root;
     root.setMinimumSize(650, 420);

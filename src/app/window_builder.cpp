@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +48,14 @@ QFont log_font() {
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
+}
+
+QFont file_label_font() {
+    return ui_font(9, true);
+}
+
+QFont status_font() {
+    return ui_font(8, false);
 }
 
 // `widget` with its own outer spacing, as the regions of the window have.
@@ -128,6 +137,17 @@ void tab_to_checked_button(QMainWindow& root, const std::map<QString, QRadioButt
 
 } // namespace
 
+void load_window_faces() {
+    // Beside the window's own faces, the application's, and its bold form, in which the style
+    // draws the titles of group boxes.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const QFont& font :
+         {QApplication::font(), bold, file_label_font(), status_font(), log_font()}) {
+        static_cast<void>(QFontMetrics(font).horizontalAdvance(QStringLiteral("Compress")));
+    }
+}
+
 WindowMenu build_menu(QMainWindow& root) {
     WindowMenu menu;
     menu.bar = root.menuBar();
@@ -185,7 +205,7 @@ void build_window(QMainWindow& root, const QMenuBar& menu_bar, BrenvikApp& app) 
 
     // Region 2: the selected file.
     app.file_label = new QLabel;
-    app.file_label->setFont(ui_font(9, true));
+    app.file_label->setFont(file_label_font());
     app.file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     regions->add_region(spaced(app.file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
 
@@ -231,7 +251,7 @@ void build_window(QMainWindow& root, const QMenuBar& menu_bar, BrenvikApp& app) 
     app.status_bar = new StatusLine;
     app.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     app.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    app.status_bar->setFont(ui_font(8, false));
+    app.status_bar->setFont(status_font());
     regions->add_region(app.status_bar, RegionStack::Growth::Fixed);
 
     // Screen readers find no label of their own for the entry, the list and the log; the
