@@ -61,9 +61,9 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     QGuiApplication::setDesktopFileName(APP_ID);
     // Reading the font database (on Linux fontconfig's configuration, then every installed
     // font) is the largest single part of the start-up, and nothing needs it before the
-    // window's first text, so it is read beside the set-up that comes before, the connection
-    // to the session bus among it. Qt's font database is thread-safe: a first user on the UI
-    // thread waits for the reading to end.
+    // window's first text, so it is read beside the set-up that comes before and beside the
+    // connection to the session bus. Qt's font database is thread-safe: a first user on the
+    // UI thread waits for the reading to end.
     const std::jthread font_database([] { static_cast<void>(QFontDatabase::families()); });
     const std::jthread session_bus = connect_session_bus_beside();
 
