@@ -1,9 +1,9 @@
-// Starts a program and its baseline in turn on the X display and measures, for each, the
-// time from the start until its window is shown: the window with the expected title is
-// mapped, the program has drawn into it (as the X server's DAMAGE extension reports), and it
-// has then answered a _NET_WM_PING, which Qt answers from its event loop. Everything the
-// program does before its first frame is included. Pings alone do not mark the first frame:
-// Qt can answer two pings in one pass over its X events and paint only after them.
+// Starts a program and its baseline (and, if given, a reference) in turn on the X display and
+// measures, for each, the time from the start until its window is shown: the window with the
+// expected title is mapped, the program has drawn into it (as the X server's DAMAGE extension
+// reports), and it has then answered a _NET_WM_PING, which Qt answers from its event loop.
+// Everything the program does before its first frame is included. Pings alone do not mark the
+// first frame: Qt can answer two pings in one pass over its X events and paint only after them.
 
 #include "bench_support.h"
 
@@ -21,6 +21,7 @@
 #include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -322,42 +323,57 @@ struct Subject {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s PROGRAM TITLE BASELINE BASELINE_TITLE [ROUNDS]\n", argv[0]);
+    // PROGRAM TITLE BASELINE BASELINE_TITLE, then a reference and its title, rounds, or both.
+    if (argc < 5 || argc > 8) {
+        std::fprintf(stderr,
+                     "usage: %s PROGRAM TITLE BASELINE BASELINE_TITLE [REFERENCE REFERENCE_TITLE] "
+                     "[ROUNDS]\n",
+                     argv[0]);
         return SETUP_FAILED;
     }
-    const int rounds = argc == 6 ? std::atoi(argv[5]) : DEFAULT_ROUNDS;
+    const bool has_reference = argc >= 7;
+    const bool has_rounds = argc % 2 == 0;
+    const int rounds = has_rounds ? std::atoi(argv[argc - 1]) : DEFAULT_ROUNDS;
     Display display;
     if (!display.open()) {
         return SETUP_FAILED;
     }
-    Subject program{argv[1], argv[2], {}, {}, {}};
-    Subject baseline{argv[3], argv[4], {}, {}, {}};
+    // The reference, if any, starts in the same rounds as the other two, so that all three
+    // meet the same load on the machine; it is reported for information only.
+    std::vector<Subject> subjects{{argv[1], argv[2], {}, {}, {}}, {argv[3], argv[4], {}, {}, {}}};
+    if (has_reference) {
+        subjects.push_back({argv[5], argv[6], {}, {}, {}});
+    }
 
     // One unmeasured start of each fills the file cache and the font cache.
-    for (Subject* subject : {&program, &baseline}) {
-        if (!display.launch(subject->program, subject->title)) {
+    for (Subject& subject : subjects) {
+        if (!display.launch(subject.program, subject.title)) {
             return SETUP_FAILED;
         }
     }
     for (int round = 0; round < rounds; ++round) {
-        Subject* first = round % 2 == 0 ? &program : &baseline;
-        Subject* second = round % 2 == 0 ? &baseline : &program;
-        for (Subject* subject : {first, second}) {
-            const auto launch = display.launch(subject->program, subject->title);
+        // Each takes every place in the order in turn.
+        for (std::size_t turn = 0; turn < subjects.size(); ++turn) {
+            Subject& subject = subjects[(static_cast<std::size_t>(round) + turn) % subjects.size()];
+            const auto launch = display.launch(subject.program, subject.title);
             if (!launch) {
                 return SETUP_FAILED;
             }
-            subject->mapped_ms.push_back(launch->mapped_ms);
-            subject->shown_ms.push_back(launch->shown_ms);
-            subject->cpu_ms.push_back(launch->cpu_ms);
+            subject.mapped_ms.push_back(launch->mapped_ms);
+            subject.shown_ms.push_back(launch->shown_ms);
+            subject.cpu_ms.push_back(launch->cpu_ms);
         }
     }
 
-    std::printf("program  mapped ms: %s\n", samples_text(program.mapped_ms).c_str());
-    std::printf("program  shown ms:  %s\n", samples_text(program.shown_ms).c_str());
-    std::printf("baseline mapped ms: %s\n", samples_text(baseline.mapped_ms).c_str());
-    std::printf("baseline shown ms:  %s\n", samples_text(baseline.shown_ms).c_str());
+    const Subject& program = subjects[0];
+    const Subject& baseline = subjects[1];
+    for (const auto& [subject, name] : {std::pair{&program, "program "}, {&baseline, "baseline"}}) {
+        std::printf("%s mapped ms: %s\n", name, samples_text(subject->mapped_ms).c_str());
+        std::printf("%s shown ms:  %s\n", name, samples_text(subject->shown_ms).c_str());
+    }
+    if (subjects.size() == 3) {
+        std::printf("reference shown ms: %s\n", samples_text(subjects[2].shown_ms).c_str());
+    }
     std::printf("program  cpu ms:    %s\n", samples_text(program.cpu_ms).c_str());
     std::printf("baseline cpu ms:    %s\n", samples_text(baseline.cpu_ms).c_str());
     std::printf("cpu (for information): median %.1f ms against %.1f ms, ratio %.3f\n",
@@ -366,6 +382,14 @@ int main(int argc, char** argv) {
     std::printf("mapped (for information): median %.1f ms against %.1f ms, ratio %.3f\n",
                 median(program.mapped_ms), median(baseline.mapped_ms),
                 median(program.mapped_ms) / median(baseline.mapped_ms));
+    if (subjects.size() == 3) {
+        const Subject& reference = subjects[2];
+        std::printf("%s (for information): median %.1f ms, %.3f times the baseline; the program "
+                    "takes %.3f times as long\n",
+                    reference.title.c_str(), median(reference.shown_ms),
+                    median(reference.shown_ms) / median(baseline.shown_ms),
+                    median(program.shown_ms) / median(reference.shown_ms));
+    }
     const bool met = report_ratio("start-up to the first shown window", median(program.shown_ms),
                                   median(baseline.shown_ms), TARGET_RATIO, "ms");
     return met ? TARGET_MET : TARGET_MISSED;
