@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
         std::printf("%s mapped ms: %s\n", name, samples_text(subject->mapped_ms).c_str());
         std::printf("%s shown ms:  %s\n", name, samples_text(subject->shown_ms).c_str());
     }
-    if (subjects.size() == 3) {
+    if (has_reference) {
         std::printf("reference shown ms: %s\n", samples_text(subjects[2].shown_ms).c_str());
     }
     std::printf("program  cpu ms:    %s\n", samples_text(program.cpu_ms).c_str());
@@ -382,12 +382,13 @@ int main(int argc, char** argv) {
     std::printf("mapped (for information): median %.1f ms against %.1f ms, ratio %.3f\n",
                 median(program.mapped_ms), median(baseline.mapped_ms),
                 median(program.mapped_ms) / median(baseline.mapped_ms));
-    if (subjects.size() == 3) {
+    if (has_reference) {
         const Subject& reference = subjects[2];
-        std::printf("%s (for information): median %.1f ms, %.3f times the baseline; the program "
-                    "takes %.3f times as long\n",
+        std::printf("%s (for information): median %.1f ms, %.3f times the baseline, using %.1f ms "
+                    "of processor time; the program takes %.3f times as long\n",
                     reference.title.c_str(), median(reference.shown_ms),
                     median(reference.shown_ms) / median(baseline.shown_ms),
+                    median(reference.cpu_ms),
                     median(program.shown_ms) / median(reference.shown_ms));
     }
     const bool met = report_ratio("start-up to the first shown window", median(program.shown_ms),
