@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     files->setRootIsDecorated(false);
     files->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     files->header()->setDefaultAlignment(Qt::AlignCenter);
+    // The program's list: its natural column widths and six rows; its log shows four lines.
     for (const auto& [column, width] : {std::pair{0, 320}, {1, 100}, {2, 60}}) {
         files->header()->resizeSection(column, width);
     }
