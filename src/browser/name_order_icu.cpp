@@ -39,6 +39,13 @@ icu::UnicodeString decode_name(const std::string& name) {
 } // namespace
 
 std::vector<std::size_t> name_order(const std::vector<std::string>& names) {
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Most directories the program starts in hold no images at all; ICU's locale data is
+    // not worth opening to order fewer than two names.
+    if (names.size() < 2) {
+        return order;
+    }
     // The root locale keeps the order independent of the user's language: a Turkish
     // locale would otherwise lower "I" to a dotless i.
     const icu::Locale& root = icu::Locale::getRoot();
@@ -49,8 +56,6 @@ std::vector<std::size_t> name_order(const std::vector<std::string>& names) {
         key.toLower(root);
         keys.push_back(std::move(key));
     }
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
     // Code point order rather than the UTF-16 code unit order of compare(), which would
     // put characters above the surrogates (U+E000 and up) after supplementary ones.
     std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {

@@ -30,6 +30,8 @@ struct OrderCase {
 
 TEST(NameOrder, SortsByLowerCaseCodePoints) {
     const OrderCase cases[] = {
+        {"nothing to order", {}, {}},
+        {"one name", {"\xCE\xA9.iso"}, {"\xCE\xA9.iso"}},
         {"no numeric order", {"9.iso", "10.iso"}, {"10.iso", "9.iso"}},
         {"underscore before letters", {"a.iso", "_x.iso"}, {"_x.iso", "a.iso"}},
         {"tilde after letters", {"~x.iso", "z.iso"}, {"z.iso", "~x.iso"}},
