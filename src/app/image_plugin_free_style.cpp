@@ -60,23 +60,20 @@ bool is_fusion(const QStyle* style) {
 
 } // namespace
 
-ImagePluginFreeStyle::ImagePluginFreeStyle(QStyle* base) : QProxyStyle(base) {}
+ImagePluginFreeStyle::ImagePluginFreeStyle(QStyle* base) : QProxyStyle(base) {
+    if (!is_fusion(baseStyle())) {
+        return;
+    }
+    const QResource frame(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    if (const auto pixels = decode_rgba_png(frame.uncompressedData())) {
+        group_box_frame_ = QPixmap::fromImage(*pixels);
+    }
+}
 
 void ImagePluginFreeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                          QPainter* painter, const QWidget* widget) const {
-    if (element != PE_FrameGroupBox || !is_fusion(baseStyle())) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
-    }
-    if (!group_box_frame_read_) {
-        group_box_frame_read_ = true;
-        const QResource frame(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
-        if (const auto pixels = decode_rgba_png(frame.uncompressedData())) {
-            group_box_frame_ = QPixmap::fromImage(*pixels);
-        }
-    }
-    if (group_box_frame_.isNull()) {
+    if (element != PE_FrameGroupBox || group_box_frame_.isNull()) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }

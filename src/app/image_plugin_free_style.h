@@ -22,10 +22,11 @@ public:
                        const QWidget* widget = nullptr) const override;
 
 private:
-    // Read on first use; null when Qt no longer has the image or it is no longer in the form
-    // the decoder reads, and then the base style draws.
-    mutable QPixmap group_box_frame_;
-    mutable bool group_box_frame_read_ = false;
+    // Read when the style is made, which is before the window's faces are loaded, so that the
+    // first paint does not wait for it. Null when the base style is not Fusion, when Qt no
+    // longer has the image or it is no longer in the form the decoder reads, and then the base
+    // style draws.
+    QPixmap group_box_frame_;
 };
 
 } // namespace brenvik
