@@ -324,16 +324,18 @@ struct Subject {
 
 int main(int argc, char** argv) {
     // PROGRAM TITLE BASELINE BASELINE_TITLE, then a reference and its title, rounds, or both.
-    if (argc < 5 || argc > 8) {
+    // A round count that is not a positive number (a title in its place, say) would leave
+    // nothing to take the median of.
+    const bool has_reference = argc >= 7;
+    const bool has_rounds = argc % 2 == 0;
+    const int rounds = has_rounds ? std::atoi(argv[argc - 1]) : DEFAULT_ROUNDS;
+    if (argc < 5 || argc > 8 || rounds < 1) {
         std::fprintf(stderr,
                      "usage: %s PROGRAM TITLE BASELINE BASELINE_TITLE [REFERENCE REFERENCE_TITLE] "
                      "[ROUNDS]\n",
                      argv[0]);
         return SETUP_FAILED;
     }
-    const bool has_reference = argc >= 7;
-    const bool has_rounds = argc % 2 == 0;
-    const int rounds = has_rounds ? std::atoi(argv[argc - 1]) : DEFAULT_ROUNDS;
     Display display;
     if (!display.open()) {
         return SETUP_FAILED;
