@@ -30,7 +30,7 @@ using namespace brenvik::bench;
 
 namespace {
 
-constexpr int DEFAULT_ROUNDS = 7;
+constexpr int DEFAULT_ROUNDS = 21;
 constexpr double TARGET_RATIO = 1.15;
 constexpr auto START_LIMIT = std::chrono::seconds(30);
 
@@ -115,6 +115,21 @@ public:
             xcb_screen_next(&screens);
         }
         root_ = screens.data->root;
+        // The pointer rests in the screen's far corner, away from every window measured. A
+        // fresh Xvfb puts it at the centre, where the program centres its window, while the
+        // other windows open at the top left beside it: only the program would then handle
+        // the pointer's entry (Qt's input device queries, enter events, the hover cursor)
+        // before its first frame.
+        const auto corner_x = static_cast<int16_t>(screens.data->width_in_pixels - 1);
+        const auto corner_y = static_cast<int16_t>(screens.data->height_in_pixels - 1);
+        xcb_generic_error_t* warp_error =
+            xcb_request_check(connection_, xcb_warp_pointer_checked(connection_, XCB_NONE, root_, 0,
+                                                                    0, 0, 0, corner_x, corner_y));
+        if (warp_error != nullptr) {
+            std::free(warp_error);
+            std::fprintf(stderr, "cannot move the pointer aside\n");
+            return false;
+        }
         // Maps of top-level windows come as substructure events; Qt sends its answers to
         // pings to the root window with the structure mask.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
