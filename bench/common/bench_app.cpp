@@ -1,5 +1,6 @@
 #include "bench_app.h"
 
+#include "app/large_blocks.h"
 #include "app/window_setup.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ std::unique_ptr<QApplication> offscreen_application(int& argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // As the program sets it at start: it decides whether the log's growing arrays are copied.
+    map_large_blocks_apart();
     auto application = std::make_unique<QApplication>(argc, argv);
     apply_preferred_style(*application);
     return application;

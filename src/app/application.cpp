@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
+#include "app/large_blocks.h"
 #include "app/quit_signals.h"
 #include "app/session_bus.h"
 #include "app/window_setup.h"
@@ -41,6 +42,7 @@ void hand_over_or_say_why() {
 
 int run_application(int argc, char** argv, const StartHooks& hooks) {
     open_standard_streams();
+    map_large_blocks_apart();
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
     prepare_process_for_tools();
 
