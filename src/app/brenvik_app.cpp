@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <exception>
 #include <utility>
+#include <variant>
 
 namespace brenvik {
 
@@ -275,12 +276,20 @@ void BrenvikApp::_on_compress() {
     // is still being written is refused; compressions to other paths may run side by side.
     const std::string output = output_path(request);
     const std::string output_key = output_guard_key(output);
-    std::optional<OutputLock> lock;
+    OutputLockResult lock = OutputLockBusy{};
     if (!outputs_in_progress_.contains(output_key)) {
         lock = OutputLock::take(output_key);
     }
-    if (!lock) {
+    if (std::holds_alternative<OutputLockBusy>(lock)) {
         dialogs_.error(QStringLiteral("Already compressing to:\n") + text_from_utf8(output));
+        return;
+    }
+    // When it cannot be told whether another instance's tool writes the output, starting a
+    // second writer could corrupt it.
+    if (const auto* failure = std::get_if<OutputLockFailure>(&lock)) {
+        dialogs_.error(QStringLiteral("Cannot tell whether another compression writes to:\n") +
+                       text_from_utf8(output) + QStringLiteral("\n\n") +
+                       text_from_utf8(failure->description));
         return;
     }
 
@@ -303,7 +312,7 @@ void BrenvikApp::_on_compress() {
             outputs_in_progress_.erase(output_key);
             _on_command_done();
         },
-        std::move(*lock));
+        std::get<OutputLock>(std::move(lock)));
 }
 
 std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const CompressRequest& request) {

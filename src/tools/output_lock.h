@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <variant>
 
 namespace brenvik {
 
@@ -17,11 +18,24 @@ using NativeEnd = std::conditional_t<IS_WINDOWS, void*, int>;
 // of it when its last holder ends, also by a crash, so no path stays blocked. It leaves
 // nothing in the user's directories: POSIX keeps a small lock file per path under the
 // user's runtime directory (XDG_RUNTIME_DIR, else a private directory in /tmp), Windows a
-// named object in the session.
+// named object in the session. On Windows the tool holds the object as well, so that the
+// output stays locked while the tool writes even when the program is ended by force.
+class OutputLock;
+
+// Another holder has the lock: a tool still writes that output.
+struct OutputLockBusy {};
+
+// Whether another holder has the lock cannot be known: the lock's directory or object
+// cannot be made or opened. Nothing may then be started on the output.
+struct OutputLockFailure {
+    std::string description; // the system's message
+};
+
+using OutputLockResult = std::variant<OutputLock, OutputLockBusy, OutputLockFailure>;
+
 class OutputLock {
 public:
-    // Holds nothing: a run without an output, or a system where no lock could be made (the
-    // guard then covers this instance alone).
+    // Holds nothing: a run without an output.
     OutputLock() = default;
     OutputLock(OutputLock&& other) noexcept;
     OutputLock& operator=(OutputLock&& other) noexcept;
@@ -29,9 +43,8 @@ public:
     OutputLock& operator=(const OutputLock&) = delete;
     ~OutputLock();
 
-    // The lock for the output whose guard key (output_guard_key) is `key`, or nothing while
-    // another holder has it.
-    static std::optional<OutputLock> take(const std::string& key);
+    // The lock for the output whose guard key (output_guard_key) is `key`.
+    static OutputLockResult take(const std::string& key);
 
     // What the lock is held by, to pass on to the output reader.
     std::optional<NativeEnd> end() const;

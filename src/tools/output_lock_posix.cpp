@@ -6,29 +6,39 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <variant>
 
 namespace brenvik {
 
 namespace {
 
-// A directory that this user alone owns and may enter, or nothing.
-std::optional<std::string> private_directory(const std::string& path) {
+OutputLockFailure failure(const std::string& what, int error) {
+    return {what + ": " + std::generic_category().message(error)};
+}
+
+// A directory that this user alone owns and may enter.
+std::variant<std::string, OutputLockFailure> private_directory(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::nullopt;
+        return failure(path, errno);
     }
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != geteuid() || (status.st_mode & 0077) != 0) {
-        return std::nullopt;
+    if (lstat(path.c_str(), &status) != 0) {
+        return failure(path, errno);
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 0077) != 0) {
+        return OutputLockFailure{path + " is not a directory that only this user may enter."};
     }
     return path;
 }
 
-std::optional<std::string> lock_directory() {
+std::variant<std::string, OutputLockFailure> lock_directory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        if (auto own = private_directory(std::string(runtime) + "/brenvik")) {
+        auto own = private_directory(std::string(runtime) + "/brenvik");
+        if (std::holds_alternative<std::string>(own)) {
             return own;
         }
     }
@@ -43,24 +53,27 @@ OutputLock::~OutputLock() {
     }
 }
 
-std::optional<OutputLock> OutputLock::take(const std::string& key) {
-    const std::optional<std::string> directory = lock_directory();
-    if (!directory) {
-        return OutputLock();
+OutputLockResult OutputLock::take(const std::string& key) {
+    std::variant<std::string, OutputLockFailure> directory = lock_directory();
+    if (auto* refused = std::get_if<OutputLockFailure>(&directory)) {
+        return std::move(*refused);
     }
-    const std::string path = *directory + "/" + output_lock_name(key);
+    const std::string path = std::get<std::string>(directory) + "/" + output_lock_name(key);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return OutputLock();
+        return failure(path, errno);
     }
     // flock belongs to the open file, which the output reader shares once it is handed over.
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
-        const bool busy = errno == EWOULDBLOCK;
+        const int error = errno;
         close(fd);
-        return busy ? std::nullopt : std::optional<OutputLock>(OutputLock());
+        if (error == EWOULDBLOCK) {
+            return OutputLockBusy{};
+        }
+        return failure(path, error);
     }
     return OutputLock(fd);
 }

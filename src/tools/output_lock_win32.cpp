@@ -1,3 +1,4 @@
+#include "base/wide_text.h"
 #include "tools/output_lock.h"
 
 #include <string>
@@ -12,16 +13,21 @@ OutputLock::~OutputLock() {
 }
 
 // A named event in the session: it exists for as long as any process holds a handle to it.
-std::optional<OutputLock> OutputLock::take(const std::string& key) {
+// The handle is inheritable so that the tool can be given it (processes are only ever
+// started with an explicit list of the handles they inherit).
+OutputLockResult OutputLock::take(const std::string& key) {
     const std::string name = "Local\\" + output_lock_name(key);
     const std::wstring wide(name.begin(), name.end());
-    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, wide.c_str());
     if (event == nullptr) {
-        return OutputLock();
+        // Another kind of object under the name, or one this user may not open: whoever
+        // made it may be writing the output.
+        return OutputLockFailure{system_message(GetLastError())};
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(event);
-        return std::nullopt;
+        return OutputLockBusy{};
     }
     return OutputLock(event);
 }

@@ -357,9 +357,16 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         }
     }
 
+    // The tool holds the output's lock too: a program ended by force (Task Manager, taskkill
+    // /f) leaves the tool writing, and no other instance may start a second writer then.
+    std::vector<HANDLE> inherited;
+    if (const std::optional<NativeEnd> lock = held.end()) {
+        inherited.push_back(*lock);
+    }
     std::variant<UniqueHandle, DWORD> started = start_process(
         program, line,
-        {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()});
+        {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()},
+        std::move(inherited));
     if (const DWORD* code = std::get_if<DWORD>(&started)) {
         if (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND) {
             return ProcessFailure{ProcessFailure::Kind::NotFound, ""};

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <variant>
 
 // The lock that tells every instance of the program which outputs a tool still writes.
 namespace brenvik {
@@ -16,22 +17,28 @@ std::string fresh_key(const std::string& name) {
     return "/brenvik lock test " + run + "/" + name;
 }
 
+bool busy(const OutputLockResult& result) {
+    return std::holds_alternative<OutputLockBusy>(result);
+}
+
 TEST(OutputLock, OneHolderPerOutputUntilItLetsGo) {
     const std::string key = fresh_key("NEW.ZSO");
-    std::optional<OutputLock> first = OutputLock::take(key);
-    ASSERT_TRUE(first.has_value());
-    ASSERT_TRUE(first->end().has_value()) << "no lock could be made on this system";
+    OutputLockResult first = OutputLock::take(key);
+    ASSERT_TRUE(std::holds_alternative<OutputLock>(first));
+    OutputLock& held = std::get<OutputLock>(first);
+    ASSERT_TRUE(held.end().has_value());
 
-    EXPECT_FALSE(OutputLock::take(key).has_value());
-    const std::optional<OutputLock> other = OutputLock::take(fresh_key("NEW.CSO"));
-    EXPECT_TRUE(other.has_value() && other->end().has_value());
+    EXPECT_TRUE(busy(OutputLock::take(key)));
+    const OutputLockResult other = OutputLock::take(fresh_key("NEW.CSO"));
+    EXPECT_TRUE(std::holds_alternative<OutputLock>(other) &&
+                std::get<OutputLock>(other).end().has_value());
 
-    OutputLock moved = std::move(*first);
-    first.reset();
-    EXPECT_FALSE(OutputLock::take(key).has_value()) << "a moved lock is still held";
+    OutputLock moved = std::move(held);
+    first = OutputLockBusy{};
+    EXPECT_TRUE(busy(OutputLock::take(key))) << "a moved lock is still held";
 
     moved = OutputLock();
-    EXPECT_TRUE(OutputLock::take(key).has_value());
+    EXPECT_TRUE(std::holds_alternative<OutputLock>(OutputLock::take(key)));
 }
 
 TEST(OutputLock, NamesTellKeysApart) {

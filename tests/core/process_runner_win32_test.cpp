@@ -3,6 +3,7 @@
 #include "support/standin.h"
 #include "support/temp_tree.h"
 #include "tools/output_handover.h"
+#include "tools/output_lock.h"
 #include "tools/process_runner.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -150,6 +152,28 @@ bool ended_within(std::uint64_t id, DWORD milliseconds) {
     const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+
+// A program ended by force (taskkill /f) takes its own handles with it, but a Windows tool
+// goes on writing: the output's lock lives with the tool and whatever the tool started.
+TEST(RunProcessWin32, TheToolHoldsTheOutputLockForAsLongAsItRuns) {
+    const TempDir dir;
+    const std::string key = path_text(dir.path() / "game.chd");
+    OutputLockResult taken = OutputLock::take(key);
+    ASSERT_TRUE(std::holds_alternative<OutputLock>(taken));
+    const fs::path pidfile = dir.path() / "writer.pid";
+    // The tool leaves a copy of itself behind that lets go of the pipes and writes on.
+    const ProcessResult result =
+        run_process(standin({"spawn=3", "release", "pidfile=" + path_text(pidfile), "sleep=3000"}),
+                    60s, append_chunk, std::get<OutputLock>(taken));
+    EXPECT_EQ(output_of(result).exit_status, 0);
+    const std::uint64_t writer = process_id_in(pidfile);
+
+    taken = OutputLockBusy{};
+    EXPECT_TRUE(std::holds_alternative<OutputLockBusy>(OutputLock::take(key)))
+        << "the lock went with the program's own handle";
+    ASSERT_TRUE(ended_within(writer, 20000));
+    EXPECT_TRUE(std::holds_alternative<OutputLock>(OutputLock::take(key)));
 }
 
 // A program that quits while a tool runs leaves the tool to finish its work: its writes
