@@ -115,7 +115,9 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
     }
     // A descriptor the program inherited without close-on-exec (from a launcher, a terminal
     // multiplexer) is none of the tool's business: it gets its three standard streams only.
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // The tool leads a process group of its own, so that the time limit ends whatever it
+    // started along with it, and a Ctrl+C meant for the program in a terminal does not end it.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
 #if BRENVIK_HAVE_ADDCLOSEFROM_NP
     if (error == 0) {
         error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
@@ -129,6 +131,9 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
         error = posix_spawnattr_setflags(&setup.attributes, flags);
     }
     if (error == 0) {
+        error = posix_spawnattr_setpgroup(&setup.attributes, 0);
+    }
+    if (error == 0) {
         error = posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
     }
     if (error == 0) {
@@ -140,6 +145,12 @@ int spawn_child(const std::vector<std::string>& argv, int output_fd, int error_f
                             arguments.data(), environ);
     }
     return error;
+}
+
+// Ends the child and the processes it started, which stay in its process group unless they
+// left it. The group keeps the child's id while the child is unreaped, so it is this run's.
+void kill_tool(pid_t pid) {
+    kill(-pid, SIGKILL);
 }
 
 // Blocks until the child has ended, without reaping it, then closes `notice` to wake the
@@ -210,14 +221,14 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         watcher = std::thread(watch_exit, pid, std::move(exit_notice.write_end));
     } catch (const std::system_error& failure) {
         int status = 0;
-        kill(pid, SIGKILL);
+        kill_tool(pid);
         reap(pid, status);
         return ProcessFailure{ProcessFailure::Kind::Other, failure.what()};
     }
-    // Kills the child alone, not the processes it started, and waits for it.
+    // Kills the child and what it started, and waits for the child.
     const auto stop_child = [&] {
         int status = 0;
-        kill(pid, SIGKILL);
+        kill_tool(pid);
         watcher.join();
         reap(pid, status);
     };

@@ -234,13 +234,16 @@ private:
     bool ended_ = false;
 };
 
-// Kills the child if it is still running and waits for it; processes it started stay.
-void stop_child(HANDLE process) {
+// Kills the child and what it started (the run's job), and waits for the child.
+void stop_child(HANDLE process, HANDLE job) {
+    if (job != nullptr) {
+        TerminateJobObject(job, ERROR_TIMEOUT);
+    }
     TerminateProcess(process, ERROR_TIMEOUT);
     WaitForSingleObject(process, INFINITE);
 }
 
-ProcessResult collect(HANDLE process, StreamReader& output, StreamReader& error,
+ProcessResult collect(HANDLE process, HANDLE job, StreamReader& output, StreamReader& error,
                       std::chrono::steady_clock::time_point deadline, ChunkAppender append) {
     const std::array<StreamReader*, 2> streams = {&output, &error};
     bool exited = false;
@@ -301,9 +304,7 @@ ProcessResult collect(HANDLE process, StreamReader& output, StreamReader& error,
         }
     }
     if (timed_out || system_error) {
-        if (!exited) {
-            stop_child(process);
-        }
+        stop_child(process, job);
         if (timed_out) {
             return ProcessFailure{ProcessFailure::Kind::TimedOut, ""};
         }
@@ -363,10 +364,14 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     if (const std::optional<NativeEnd> lock = held.end()) {
         inherited.push_back(*lock);
     }
+    // What the tool starts goes into the run's job, so that the time limit ends it too: the
+    // real tool behind a launcher must not write on after the run has failed. The job does
+    // not end its processes when it is closed, so a tool outlives a program ended by force.
+    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     std::variant<UniqueHandle, DWORD> started = start_process(
         program, line,
         {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()},
-        std::move(inherited));
+        std::move(inherited), job.get());
     if (const DWORD* code = std::get_if<DWORD>(&started)) {
         if (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND) {
             return ProcessFailure{ProcessFailure::Kind::NotFound, ""};
@@ -379,7 +384,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     error_pipe_ends.write_end.reset();
     input_handle.reset();
 
-    return collect(process.get(), output_reader, error_reader, deadline, append);
+    return collect(process.get(), job.get(), output_reader, error_reader, deadline, append);
 }
 
 // Windows hands no signal disposition down to a program, so none can lose a child's exit code.

@@ -47,7 +47,7 @@ private:
 
 std::variant<UniqueHandle, DWORD> start_process(const std::wstring& program, std::wstring& line,
                                                 const StandardHandles& standard,
-                                                std::vector<HANDLE> inherited) {
+                                                std::vector<HANDLE> inherited, HANDLE job) {
     for (const HANDLE handle : {standard.error, standard.output, standard.input}) {
         if (handle != nullptr) {
             inherited.insert(inherited.begin(), handle);
@@ -66,13 +66,26 @@ std::variant<UniqueHandle, DWORD> start_process(const std::wstring& program, std
     startup.StartupInfo.hStdError = standard.error;
     startup.lpAttributeList = std::get<LPPROC_THREAD_ATTRIBUTE_LIST>(list);
     PROCESS_INFORMATION started{};
+    const DWORD suspended = job != nullptr ? CREATE_SUSPENDED : 0;
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &started)) {
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | suspended, nullptr,
+                        nullptr, &startup.StartupInfo, &started)) {
         return GetLastError();
     }
-    CloseHandle(started.hThread);
-    return UniqueHandle(started.hProcess);
+    const UniqueHandle thread(started.hThread);
+    UniqueHandle process(started.hProcess);
+    if (job != nullptr) {
+        // Where the job cannot take it (inside a job that forbids nesting, before Windows 8)
+        // the process runs outside it: ending the job then ends nothing, and the process
+        // itself is still ended on its own.
+        AssignProcessToJobObject(job, process.get());
+        if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+            const DWORD error = GetLastError();
+            TerminateProcess(process.get(), error);
+            return error;
+        }
+    }
+    return process;
 }
 
 } // namespace brenvik

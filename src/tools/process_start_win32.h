@@ -21,9 +21,11 @@ struct StandardHandles {
 // place, without a console window. It inherits its standard handles and `inherited`, and no
 // other handle of this process: otherwise it would inherit every inheritable handle, the
 // pipe ends of runs started at the same moment among them, and those runs would then wait
-// for it too. Gives the process, or the system's error code.
+// for it too. With a `job`, the process is in it before it runs, so that whatever it starts
+// is in it too. Gives the process, or the system's error code.
 std::variant<UniqueHandle, DWORD> start_process(const std::wstring& program, std::wstring& line,
                                                 const StandardHandles& standard,
-                                                std::vector<HANDLE> inherited = {});
+                                                std::vector<HANDLE> inherited = {},
+                                                HANDLE job = nullptr);
 
 } // namespace brenvik

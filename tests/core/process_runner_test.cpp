@@ -328,9 +328,10 @@ TEST(RunProcess, TimeLimitKillsTheChild) {
     }
 }
 
-// What the child started holds the pipes and outlives the limit: the run waits for the
-// pipes, runs into the limit and kills the child alone, running or not.
-TEST(RunProcess, TimeLimitKillsTheChildButNotWhatItStarted) {
+// What the child started holds the pipes and outlives the limit, as the real tool behind a
+// launcher would: the run waits for the pipes, runs into the limit and ends the child and
+// what it started, so that nothing goes on writing the output after the run has failed.
+TEST(RunProcess, TimeLimitEndsTheChildAndWhatItStarted) {
     const struct {
         const char* name;
         std::vector<std::string> after_starting;
@@ -354,8 +355,16 @@ TEST(RunProcess, TimeLimitKillsTheChildButNotWhatItStarted) {
         EXPECT_LT(elapsed, LIMIT_AFTER_STARTING_ANOTHER + 15s);
         EXPECT_FALSE(process_running(process_id_in(child_id)));
         const std::uint64_t grandchild = process_id_in(grandchild_id);
-        EXPECT_TRUE(process_running(grandchild));
-        end_process(grandchild);
+        // Killed, it may linger a moment until whoever inherited it reaps it.
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (process_running(grandchild) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(20ms);
+        }
+        const bool left_running = process_running(grandchild);
+        EXPECT_FALSE(left_running);
+        if (left_running) {
+            end_process(grandchild);
+        }
     }
 }
 
