@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
+#include "app/session_end_guard.h"
 #include "app/status_line.h"
 #include "app/text_bridge.h"
 #include "app/window_builder.h"
@@ -68,6 +69,7 @@ BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironmen
     _build_ui();
     _update_tool_availability();
     centre_on_primary_screen(*root);
+    session_end_guard_ = std::make_unique<SessionEndGuard>(*root);
 }
 
 BrenvikApp::~BrenvikApp() {
@@ -306,10 +308,14 @@ void BrenvikApp::_on_compress() {
     status_var.set(QStringLiteral("Compressing..."));
     _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(*cmd)));
     outputs_in_progress_.insert(output_key);
+    session_end_guard_->run_started(session_end_reason(
+        selected_name_, text_from_utf8(output_name(request.source, request.format,
+                                                   request.use_source_name, request.style))));
     _start_command(
         std::move(*cmd),
         [this, output_key] {
             outputs_in_progress_.erase(output_key);
+            session_end_guard_->run_ended();
             _on_command_done();
         },
         std::get<OutputLock>(std::move(lock)));

@@ -34,6 +34,7 @@ namespace brenvik {
 
 class FileList;
 class LogView;
+class SessionEndGuard;
 class StatusLine;
 
 // What the process hands the application: where to look for tools (and the working
@@ -78,6 +79,8 @@ public:
 
     void _on_bin2iso();
     void _on_command_done();
+    // What log-out, shut-down and sleep are asked to wait for.
+    const SessionEndGuard& _session_end_guard() const { return *session_end_guard_; }
 
     QMainWindow* root;
     ToolTable tools_available;
@@ -134,6 +137,8 @@ private:
     // The guard keys of the outputs that this instance's running compressions are writing;
     // other instances learn of them through each output's lock.
     std::set<std::string> outputs_in_progress_;
+    // Asks log-out, shut-down and sleep to wait while a compression runs.
+    std::unique_ptr<SessionEndGuard> session_end_guard_;
     // The name of the selected file, as shown.
     QString selected_name_;
     ProgramDirText program_dir_;

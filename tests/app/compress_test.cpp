@@ -2,6 +2,7 @@
 // each format and engine, chosen through the real file list.
 
 #include "app/file_list.h"
+#include "app/session_end_guard.h"
 #include "support/app_harness.h"
 
 #include <QCheckBox>
@@ -391,9 +392,15 @@ private slots:
         };
         auto release_tool = qScopeGuard([&] { write_file(release); });
 
+        QCOMPARE(app._session_end_guard().reason(), QString());
         QTest::mouseClick(app.compress_btn, Qt::LeftButton);
         QCOMPARE(harness.log().last(), running("game.chd"));
         QVERIFY(!app.compress_btn->isEnabled());
+        // Log-out, shut-down and sleep are asked to wait, for the first output, until the
+        // last compression ends; BIN2ISO does not end that.
+        const QString reason = QStringLiteral(
+            "Compressing game.iso to game.chd \u2014 ending now leaves a partial image");
+        QCOMPARE(app._session_end_guard().reason(), reason);
 
         // A BIN2ISO run that ends enables "Compress" while the compression still runs.
         QTest::mouseClick(app.bin2iso_btn, Qt::LeftButton);
@@ -415,12 +422,14 @@ private slots:
         QCOMPARE(harness.log().mid(log_before.size()), QStringList{running("NEW.CHD")});
         QVERIFY(!app.compress_btn->isEnabled());
         QCOMPARE(app.status_bar->text(), QStringLiteral("Compressing..."));
+        QCOMPARE(app._session_end_guard().reason(), reason);
 
         write_file(release);
         release_tool.dismiss();
         QTRY_COMPARE(harness.log().count(done), qsizetype{3});
         QTRY_VERIFY(app.compress_btn->isEnabled());
         QCOMPARE(app.status_bar->text(), QStringLiteral("Ready"));
+        QCOMPARE(app._session_end_guard().reason(), QString());
 
         QTest::mouseClick(app.use_source_name_check, Qt::LeftButton);
         harness.dialogs.shown.clear();

@@ -154,26 +154,65 @@ bool ended_within(std::uint64_t id, DWORD milliseconds) {
     return ended;
 }
 
-// A program ended by force (taskkill /f) takes its own handles with it, but a Windows tool
-// goes on writing: the output's lock lives with the tool and whatever the tool started.
-TEST(RunProcessWin32, TheToolHoldsTheOutputLockForAsLongAsItRuns) {
+// How this test program, started again, plays a program that is ended by force (taskkill
+// /f, "End task") while its tool writes.
+constexpr std::string_view KILLED_WHILE_TOOL_RUNS = "--killed-while-tool-runs";
+
+// Takes the lock of the output named by the next argument and runs the tool named by the
+// rest with it until the tool has written something; then ends itself as taskkill /f does.
+[[noreturn]] void killed_while_tool_runs() {
+    int count = 0;
+    LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> tool;
+    for (int k = 3; arguments != nullptr && k < count; ++k) {
+        tool.push_back(utf8_from_wide(arguments[k]));
+    }
+    static OutputLockResult lock =
+        OutputLock::take(count > 2 ? utf8_from_wide(arguments[2]) : std::string());
+    LocalFree(arguments);
+    if (!std::holds_alternative<OutputLock>(lock)) {
+        ExitProcess(4);
+    }
+    static const HANDLE output_arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread([tool] {
+        run_process(
+            tool, 60s, [](std::string&, std::string_view) { SetEvent(output_arrived); },
+            std::get<OutputLock>(lock));
+        SetEvent(output_arrived);
+    }).detach();
+    WaitForSingleObject(output_arrived, INFINITE);
+    TerminateProcess(GetCurrentProcess(), 9);
+    ExitProcess(9);
+}
+
+// The program's own handles die with it, but a Windows tool writes on: the output stays
+// locked for as long as the tool runs, so that a program started again refuses it.
+TEST(RunProcessWin32, AProgramEndedByForceLeavesTheOutputLockedWhileItsToolRuns) {
     const TempDir dir;
     const std::string key = path_text(dir.path() / "game.chd");
-    OutputLockResult taken = OutputLock::take(key);
-    ASSERT_TRUE(std::holds_alternative<OutputLock>(taken));
-    const fs::path pidfile = dir.path() / "writer.pid";
-    // The tool leaves a copy of itself behind that lets go of the pipes and writes on.
-    const ProcessResult result =
-        run_process(standin({"spawn=3", "release", "pidfile=" + path_text(pidfile), "sleep=3000"}),
-                    60s, append_chunk, std::get<OutputLock>(taken));
-    EXPECT_EQ(output_of(result).exit_status, 0);
-    const std::uint64_t writer = process_id_in(pidfile);
+    const fs::path tool_id = dir.path() / "tool.pid";
+    std::vector<std::string> argv = {path_text(test_program()), std::string(KILLED_WHILE_TOOL_RUNS),
+                                     key};
+    for (const std::string& element :
+         standin({"pidfile=" + path_text(tool_id), "out=writing", "sleep=4000"})) {
+        argv.push_back(element);
+    }
 
-    taken = OutputLockBusy{};
+    EXPECT_EQ(output_of(run_process(argv, 60s)).exit_status, 9);
+    const std::uint64_t tool = process_id_in(tool_id);
+
     EXPECT_TRUE(std::holds_alternative<OutputLockBusy>(OutputLock::take(key)))
-        << "the lock went with the program's own handle";
-    ASSERT_TRUE(ended_within(writer, 20000));
-    EXPECT_TRUE(std::holds_alternative<OutputLock>(OutputLock::take(key)));
+        << "the lock died with the program";
+    ASSERT_TRUE(ended_within(tool, 20000));
+    // The system closes an ended process's handles a moment after it has ended.
+    bool free = false;
+    for (int tries = 0; tries < 100 && !free; ++tries) {
+        free = std::holds_alternative<OutputLock>(OutputLock::take(key));
+        if (!free) {
+            Sleep(100);
+        }
+    }
+    EXPECT_TRUE(free) << "the lock outlived the tool";
 }
 
 // A program that quits while a tool runs leaves the tool to finish its work: its writes
@@ -206,6 +245,9 @@ TEST(HandOverRunningOutput, ToolFinishesAfterTheProgramQuits) {
 int main(int argc, char** argv) {
     if (argc > 1 && argv[1] == brenvik::QUIT_WHILE_TOOL_RUNS) {
         brenvik::quit_while_tool_runs();
+    }
+    if (argc > 1 && argv[1] == brenvik::KILLED_WHILE_TOOL_RUNS) {
+        brenvik::killed_while_tool_runs();
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
