@@ -1,7 +1,9 @@
 #include "bench_app.h"
 
 #include "app/large_blocks.h"
+#include "app/tool_runner.h"
 #include "app/window_setup.h"
+#include "tools/output_handover.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -35,8 +37,13 @@ BenchWindow::BenchWindow(const std::string& tools_dir, std::optional<std::string
     discovery.path_env = std::move(path_env);
     OutputEncoding encoding;
     encoding.codeset = "UTF-8";
-    app = std::make_unique<BrenvikApp>(&root, dialogs,
-                                       AppEnvironment{discovery, encoding, std::chrono::hours(1)});
+    AppEnvironment environment{discovery, encoding, std::chrono::hours(1)};
+    // Every run starts the output reader beside the benchmark, as the program's runs do.
+    environment.runner = tool_runner_with_reader(
+        (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+         OUTPUT_READER_NAME)
+            .string());
+    app = std::make_unique<BrenvikApp>(&root, dialogs, std::move(environment));
 }
 
 BenchWindow::~BenchWindow() = default;

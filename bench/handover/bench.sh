@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The output reader's memory after a run that printed 100 MB, against the program's own;
-# three runs, each a program of its own, since a program hands its output over once.
+# The output reader's memory beside a run that printed 100 MB, against the program's own;
+# three runs, each a program of its own.
 # Usage: bench.sh BUILD_DIR
 set -uo pipefail
 status=0

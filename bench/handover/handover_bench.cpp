@@ -1,7 +1,7 @@
-// The reader that takes a running tool's output over when the program quits, measured after
-// the tool printed 100 MB: the program holds all of it by then, the reader must hold next
-// to nothing of that. The program here is the real window in this process, running the tool
-// through BIN2ISO; it then hands over as the program does when it quits.
+// The output reader that every run starts beside its tool, measured after the tool printed
+// 100 MB: the program holds all of it by then, the reader must hold next to nothing of that,
+// since it reads only once the program is gone. The program here is the real window in this
+// process, running the tool through BIN2ISO.
 
 #include "bench_app.h"
 #include "bench_support.h"
@@ -17,7 +17,6 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace brenvik;
@@ -44,17 +43,21 @@ bool wait_for(const std::filesystem::path& file, int timeout_ms) {
     return std::filesystem::exists(file);
 }
 
-// The output reader this process started: its child of that name.
+// The output reader of the run: the process of that name in this process's session. The
+// reader leaves its first process at once, so it is nobody's child here.
 pid_t started_reader() {
     const std::string name = std::string(OUTPUT_READER_NAME).substr(0, 15);
+    const pid_t session = getsid(0);
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string pid;
         std::string comm;
         std::string state;
         pid_t parent = 0;
-        if (stat >> pid >> comm >> state >> parent && parent == getpid() &&
-            comm == "(" + name + ")") {
+        pid_t group = 0;
+        pid_t its_session = 0;
+        if (stat >> pid >> comm >> state >> parent >> group >> its_session &&
+            its_session == session && comm == "(" + name + ")") {
             return static_cast<pid_t>(std::stol(pid));
         }
     }
@@ -82,20 +85,15 @@ int measure() {
                     window.dialogs.complaints.join("; ").toLocal8Bit().constData());
         return SETUP_FAILED;
     }
-    // Let the worker take what is left in the pipes, as the program would have before quitting.
+    // Let the worker take what is left in the pipes.
     QTest::qWait(500);
     const long program_kib = status_kib("self", "VmRSS");
-
-    if (const auto failure = hand_over_running_output()) {
-        std::printf("no hand-over: %s\n", failure->c_str());
-        return SETUP_FAILED;
-    }
     const pid_t reader = started_reader();
     if (reader < 0) {
-        std::printf("the output reader is not running\n");
+        std::printf("the output reader is not running: %s\n",
+                    window.dialogs.complaints.join("; ").toLocal8Bit().constData());
         return SETUP_FAILED;
     }
-    QTest::qWait(500);
     const long reader_kib = status_kib(std::to_string(reader), "VmHWM");
 
     std::ifstream tool_pid(dir / "tool.pid");
@@ -103,8 +101,6 @@ int measure() {
     if (tool_pid >> tool && tool > 0) {
         kill(tool, SIGKILL);
     }
-    int status = 0;
-    waitpid(reader, &status, 0);
 
     std::printf("program (VmRSS) %ld KiB, output reader (VmHWM) %ld KiB, ratio %.4f; "
                 "target: the reader at most %ld KiB\n",

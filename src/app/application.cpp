@@ -6,13 +6,16 @@
 #include "app/large_blocks.h"
 #include "app/quit_signals.h"
 #include "app/session_bus.h"
+#include "app/tool_runner.h"
 #include "app/window_setup.h"
+#include "base/path_form.h"
 #include "base/standard_streams.h"
 #include "tools/file_probe.h"
 #include "tools/output_handover.h"
 #include "tools/process_runner.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <clocale>
@@ -25,17 +28,11 @@ namespace brenvik {
 
 namespace {
 
-// The window is gone, so the terminal (if any) is the only place left to say it.
-void hand_over_or_say_why() {
-    try {
-        if (const auto failure = hand_over_running_output()) {
-            std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
-                         failure->c_str());
-        }
-    } catch (...) {
-        std::fprintf(stderr, "brenvik: running tools may fail once this program ends: %s\n",
-                     current_exception_text().c_str());
-    }
+// The output reader lies beside the program's own file, which Qt finds on every system
+// (not only through Linux's /proc/self/exe).
+std::string reader_beside_program() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + '/' +
+           std::string(OUTPUT_READER_NAME);
 }
 
 } // namespace
@@ -75,6 +72,13 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
 
     QtDialogs dialogs(&root);
     AppEnvironment environment{current_discovery_context(program_path), encoding};
+    // A program copied without its reader still runs tools, but they end with it.
+    const std::string reader = normal_path(reader_beside_program());
+    if (file_probe::is_executable_file(reader)) {
+        environment.runner = tool_runner_with_reader(reader);
+    } else {
+        environment.missing_reader = reader;
+    }
     BrenvikApp app(&root, hooks.dialogs != nullptr ? *hooks.dialogs : dialogs,
                    std::move(environment));
     root.show();
@@ -83,11 +87,7 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
         hooks.started(app);
     }
     const QuitSignals quit_signals(&root, [&app] { app._on_quit(); });
-    // Qt ends the program with exit() when the display connection breaks (the X server died
-    // at log-out); the tools' output is handed over then too.
-    std::atexit(hand_over_or_say_why);
     const int status = QApplication::exec();
-    hand_over_or_say_why();
     quit_signals.end_as_signalled();
     return status;
 }

@@ -244,6 +244,11 @@ void BrenvikApp::_update_tool_availability() {
     for (const std::string& line : detection_report(tools_available)) {
         _log(text_from_utf8(line));
     }
+    if (environment_.missing_reader) {
+        _log(QStringLiteral("Warning: ") + text_from_utf8(*environment_.missing_reader) +
+             QStringLiteral(" is missing; a tool still running when Brenvik ends will not "
+                            "finish its work."));
+    }
 }
 
 void BrenvikApp::_on_format_change() {

@@ -45,6 +45,9 @@ struct AppEnvironment {
     OutputEncoding encoding;
     std::chrono::milliseconds time_limit = TOOL_TIME_LIMIT;
     ProcessRunner runner = run_tool_process;
+    // Where the output reader was looked for and not found: the log says at start that a
+    // tool then ends with the program.
+    std::optional<std::string> missing_reader = std::nullopt;
 };
 
 // The application: the window's widgets, every bound value and every handler. All members

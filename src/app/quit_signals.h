@@ -7,9 +7,9 @@ namespace brenvik {
 
 // A signal sent to the program alone that would end it (POSIX: SIGTERM from kill or a
 // service manager, SIGINT, SIGHUP at log-out) ends it as Quit does instead: `quit` runs on
-// the UI thread and every event loop ends, so that the running tools' output is handed
-// over before the program goes. Where the system sends no such signals (Windows) this
-// does nothing.
+// the UI thread and every event loop ends, so that the window closes as it does for Quit
+// (a box open at that moment included). Where the system sends no such signals (Windows)
+// this does nothing.
 class QuitSignals {
 public:
     QuitSignals(QObject* context, std::function<void()> quit);
@@ -17,7 +17,7 @@ public:
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
-    // Once the program is done (the output handed over): if one of those signals quit it,
+    // Once the program is done: if one of those signals quit it,
     // ends the process by that signal with its default action, as the sender expects;
     // otherwise returns.
     void end_as_signalled() const;

@@ -35,8 +35,8 @@ void on_signal(int number) {
 
 QuitSignals::QuitSignals(QObject* context, std::function<void()> quit) {
     if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        // Without the pipe the signals keep their default action: the program still ends, but
-        // without handing the running tools' output over.
+        // Without the pipe the signals keep their default action: the program still ends, at
+        // once, and the running tools' readers read on.
         std::fprintf(stderr, "brenvik: SIGTERM, SIGINT and SIGHUP will not quit cleanly: %s\n",
                      std::strerror(errno));
         return;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace brenvik {
 
@@ -16,5 +17,9 @@ using ProcessRunner = std::function<ProcessResult(const ArgumentVector&, std::ch
                                                   const OutputLock&)>;
 ProcessResult run_tool_process(const ArgumentVector& cmd, std::chrono::milliseconds time_limit,
                                const OutputLock& held);
+
+// The runner that starts the output reader at `reader` with each run, so that a tool
+// finishes its work however the program ends.
+ProcessRunner tool_runner_with_reader(std::string reader);
 
 } // namespace brenvik

@@ -21,6 +21,7 @@ public:
     ~UniqueHandle() { reset(); }
 
     HANDLE get() const { return handle_; }
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     void reset(HANDLE handle = nullptr) {
         if (valid()) {

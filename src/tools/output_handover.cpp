@@ -1,43 +1,71 @@
 #include "tools/output_handover.h"
 
 #include <charconv>
+#include <utility>
 
 namespace brenvik {
 
-std::string reader_argument(const HandedOverRun& run) {
-    std::string argument;
-    for (const auto* numbers : {&run.pipes, &run.held}) {
-        for (const std::uint64_t number : *numbers) {
-            if (!argument.empty()) {
-                argument += ',';
-            }
-            argument += std::to_string(number);
-        }
+OutputHandover::OutputHandover(OutputHandover&& other) noexcept
+    : lifeline_(std::exchange(other.lifeline_, {})) {}
+
+OutputHandover& OutputHandover::operator=(OutputHandover&& other) noexcept {
+    if (this != &other) {
+        OutputHandover broken(std::move(*this));
+        lifeline_ = std::exchange(other.lifeline_, {});
     }
-    return argument;
+    return *this;
 }
 
-std::optional<HandedOverRun> handed_over_run(std::string_view argument) {
-    HandedOverRun run;
-    const char* at = argument.data();
-    const char* const end = argument.data() + argument.size();
-    while (true) {
-        std::uint64_t number = 0;
-        const auto [next, error] = std::from_chars(at, end, number);
-        if (error != std::errc()) {
-            return std::nullopt;
-        }
-        (run.pipes.size() < 2 ? run.pipes : run.held).push_back(number);
-        if (next == end) {
-            break;
-        }
-        if (*next != ',') {
-            return std::nullopt;
-        }
-        at = next + 1;
-    }
-    if (run.pipes.size() != 2) {
+namespace {
+
+constexpr std::string_view NONE = "-";
+
+template <typename Number> std::optional<Number> number_in(const std::string& text) {
+    Number number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
+    return number;
+}
+
+std::string optional_text(const std::optional<std::uint64_t>& number) {
+    return number ? std::to_string(*number) : std::string(NONE);
+}
+
+} // namespace
+
+// OUTPUT ERROR LIFELINE LOCK JOB MILLISECONDS, with "-" for a lock or job that is not there.
+std::vector<std::string> reader_arguments(const HandedOverRun& run) {
+    return {std::to_string(run.output),   std::to_string(run.error),
+            std::to_string(run.lifeline), optional_text(run.lock),
+            optional_text(run.job),       std::to_string(run.milliseconds_left)};
+}
+
+std::optional<HandedOverRun> handed_over_run(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 6) {
+        return std::nullopt;
+    }
+    HandedOverRun run;
+    const auto output = number_in<std::uint64_t>(arguments[0]);
+    const auto error = number_in<std::uint64_t>(arguments[1]);
+    const auto lifeline = number_in<std::uint64_t>(arguments[2]);
+    const auto left = number_in<std::int64_t>(arguments[5]);
+    if (!output || !error || !lifeline || !left) {
+        return std::nullopt;
+    }
+    run.output = *output;
+    run.error = *error;
+    run.lifeline = *lifeline;
+    run.milliseconds_left = *left;
+    for (const auto& [text, number] :
+         {std::pair{&arguments[3], &run.lock}, std::pair{&arguments[4], &run.job}}) {
+        if (*text != NONE) {
+            *number = number_in<std::uint64_t>(*text);
+            if (!*number) {
+                return std::nullopt;
+            }
+        }
     }
     return run;
 }

@@ -2,7 +2,6 @@
 #include "base/wide_text.h"
 #include "tools/output_handover.h"
 #include "tools/process_start_win32.h"
-#include "tools/running_output.h"
 
 #include <algorithm>
 #include <array>
@@ -17,74 +16,10 @@ namespace brenvik {
 
 namespace {
 
-std::wstring own_program() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-std::wstring reader_beside(const std::wstring& program) {
-    const std::size_t slash = program.find_last_of(L"\\/");
-    const std::string_view name = OUTPUT_READER_NAME;
-    return program.substr(0, slash == std::wstring::npos ? 0 : slash + 1) +
-           std::wstring(name.begin(), name.end());
-}
-
-// Starts the reader with copies of every run's handles, whose numbers it learns from its
-// command line: inherited handles keep them.
-std::optional<std::string> start_reader(const std::vector<RunningOutput<HANDLE>::Run>& runs) {
-    std::vector<UniqueHandle> copies;
-    std::wstring line;
-    for (const auto& run : runs) {
-        HandedOverRun told;
-        for (std::size_t k = 0; k < run.size(); ++k) {
-            HANDLE copy = nullptr;
-            if (!DuplicateHandle(GetCurrentProcess(), run[k], GetCurrentProcess(), &copy, 0, TRUE,
-                                 DUPLICATE_SAME_ACCESS)) {
-                return system_message(GetLastError());
-            }
-            copies.emplace_back(copy);
-            (k < 2 ? told.pipes : told.held)
-                .push_back(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(copy)));
-        }
-        const std::string argument = reader_argument(told);
-        line += L' ' + std::wstring(argument.begin(), argument.end());
-    }
-    const std::wstring program = own_program();
-    if (program.empty()) {
-        return system_message(GetLastError());
-    }
-    const std::wstring reader = reader_beside(program);
-    line = L'"' + reader + L'"' + line;
-    std::vector<HANDLE> handles;
-    for (const UniqueHandle& copy : copies) {
-        handles.push_back(copy.get());
-    }
-    // No standard handles: the reader writes nothing, and one holding this program's output
-    // pipe would keep whoever reads that pipe waiting for the tools as well.
-    const std::variant<UniqueHandle, DWORD> started =
-        start_process(reader, line, StandardHandles{}, std::move(handles));
-    if (const DWORD* error = std::get_if<DWORD>(&started)) {
-        return utf8_from_wide(reader) + ": " + system_message(*error);
-    }
-    return std::nullopt;
-}
-
 // One inherited reading end. The ends are the runner's overlapped named pipes, so they are
-// read with ReadFileEx, whose completion routines let one thread read any number of them.
+// read with ReadFileEx, whose completion routines let one thread read both.
 struct ReadPipe {
     HANDLE pipe = nullptr;
-    std::size_t run = 0;
     OVERLAPPED overlapped{};
     std::array<char, 65536> buffer;
     bool open = true;
@@ -118,51 +53,136 @@ HANDLE handle_numbered(std::uint64_t number) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
 }
 
-} // namespace
-
-std::optional<std::string> hand_over_running_output() {
-    return RunningOutput<HANDLE>::instance().hand_over(
-        [](const std::vector<RunningOutput<HANDLE>::Run>& runs) -> std::optional<std::string> {
-            if (runs.empty()) {
-                return std::nullopt;
-            }
-            return start_reader(runs);
-        });
+std::uint64_t number_of(HANDLE handle) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+// A copy of `handle` that a started process can inherit, or the error.
+std::variant<UniqueHandle, DWORD> inheritable_copy(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return GetLastError();
+    }
+    return UniqueHandle(copy);
+}
+
+DWORD milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
+}
+
+} // namespace
+
+std::variant<OutputHandover, std::string>
+OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd error,
+                      const OutputLock& held, std::chrono::steady_clock::time_point deadline,
+                      std::optional<NativeEnd> job) {
+    const auto failure = [&reader](DWORD code) { return reader + ": " + system_message(code); };
+    const std::optional<std::wstring> reader_path = wide_from_utf8(reader);
+    if (!reader_path) {
+        return reader + ": the path is not valid UTF-8.";
+    }
+    // The lifeline: only the reader's end is inheritable, so that it breaks once this
+    // program's end is closed.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader_end = nullptr;
+    HANDLE program_end = nullptr;
+    if (!CreatePipe(&reader_end, &program_end, &inheritable, 0)) {
+        return failure(GetLastError());
+    }
+    const UniqueHandle reader_end_owner(reader_end);
+    UniqueHandle program_end_owner(program_end);
+    SetHandleInformation(program_end, HANDLE_FLAG_INHERIT, 0);
+
+    std::vector<UniqueHandle> copies;
+    const auto copy = [&copies](HANDLE handle) -> std::optional<DWORD> {
+        std::variant<UniqueHandle, DWORD> made = inheritable_copy(handle);
+        if (const DWORD* code = std::get_if<DWORD>(&made)) {
+            return *code;
+        }
+        copies.push_back(std::get<UniqueHandle>(std::move(made)));
+        return std::nullopt;
+    };
+    HandedOverRun told;
+    for (const auto& [handle, number] :
+         {std::pair{output, &told.output}, std::pair{error, &told.error}}) {
+        if (const std::optional<DWORD> code = copy(handle)) {
+            return failure(*code);
+        }
+        *number = number_of(copies.back().get());
+    }
+    told.lifeline = number_of(reader_end);
+    for (const auto& [handle, number] :
+         {std::pair{held.end(), &told.lock}, std::pair{job, &told.job}}) {
+        if (handle) {
+            if (const std::optional<DWORD> code = copy(*handle)) {
+                return failure(*code);
+            }
+            *number = number_of(copies.back().get());
+        }
+    }
+    told.milliseconds_left = milliseconds_until(deadline);
+
+    std::wstring line = L'"' + *reader_path + L'"';
+    for (const std::string& argument : reader_arguments(told)) {
+        line += L' ' + std::wstring(argument.begin(), argument.end());
+    }
+    std::vector<HANDLE> handles = {reader_end};
+    for (const UniqueHandle& handed : copies) {
+        handles.push_back(handed.get());
+    }
+    // No standard handles: the reader writes nothing, and one holding this program's output
+    // pipe would keep whoever reads that pipe waiting for the tool as well.
+    const std::variant<UniqueHandle, DWORD> started =
+        start_process(*reader_path, line, StandardHandles{}, std::move(handles));
+    if (const DWORD* code = std::get_if<DWORD>(&started)) {
+        return failure(*code);
+    }
+    return OutputHandover(program_end_owner.release());
+}
+
+OutputHandover::~OutputHandover() {
+    if (lifeline_) {
+        CloseHandle(*lifeline_);
+    }
+}
+
+// The run's job, which the reader was handed, tells it what to end at the deadline.
+void OutputHandover::tool_started(std::int64_t) {}
+
 int read_handed_over_output(const std::vector<std::string>& arguments) {
-    std::vector<HandedOverRun> runs;
-    for (const std::string& argument : arguments) {
-        std::optional<HandedOverRun> run = handed_over_run(argument);
-        if (!run) {
-            return 2;
-        }
-        runs.push_back(std::move(*run));
+    const std::optional<HandedOverRun> run = handed_over_run(arguments);
+    if (!run) {
+        return 2;
     }
-    std::vector<ReadPipe> pipes(runs.size() * 2);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        for (std::size_t k = 0; k < 2; ++k) {
-            pipes[2 * r + k].pipe = handle_numbered(runs[r].pipes[k]);
-            pipes[2 * r + k].run = r;
-            pipes[2 * r + k].read_next();
-        }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(run->milliseconds_left);
+
+    // Nothing is ever written on the lifeline: the read ends when the program's end closes.
+    char nothing = 0;
+    DWORD count = 0;
+    while (ReadFile(handle_numbered(run->lifeline), &nothing, 1, &count, nullptr)) {
     }
-    std::vector<bool> released(runs.size(), false);
-    for (;;) {
-        // A run's pipes are at their end once its tool and whatever it started have closed
-        // them; what it held goes then, not when the last run ends.
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (!released[r] && !pipes[2 * r].open && !pipes[2 * r + 1].open) {
-                released[r] = true;
-                for (const std::uint64_t held : runs[r].held) {
-                    CloseHandle(handle_numbered(held));
-                }
+
+    std::array<ReadPipe, 2> pipes;
+    pipes[0].pipe = handle_numbered(run->output);
+    pipes[1].pipe = handle_numbered(run->error);
+    for (ReadPipe& pipe : pipes) {
+        pipe.read_next();
+    }
+    bool limit_passed = false;
+    while (std::any_of(pipes.begin(), pipes.end(), [](const ReadPipe& p) { return p.open; })) {
+        const DWORD woken = SleepEx(limit_passed ? INFINITE : milliseconds_until(deadline), TRUE);
+        if (woken == 0 && !limit_passed) {
+            // The run's time limit: its tool and what the tool started end, as the program
+            // would have ended them.
+            limit_passed = true;
+            if (run->job) {
+                TerminateJobObject(handle_numbered(*run->job), ERROR_TIMEOUT);
             }
         }
-        if (std::none_of(pipes.begin(), pipes.end(), [](const ReadPipe& p) { return p.open; })) {
-            break;
-        }
-        SleepEx(INFINITE, TRUE);
     }
     return std::all_of(pipes.begin(), pipes.end(), [](const ReadPipe& p) { return p.at_end; }) ? 0
                                                                                                : 1;

@@ -63,7 +63,7 @@ OutputLockResult OutputLock::take(const std::string& key) {
     if (fd < 0) {
         return failure(path, errno);
     }
-    // flock belongs to the open file, which the output reader shares once it is handed over.
+    // flock belongs to the open file, which the run's output reader shares.
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,12 +48,15 @@ std::string current_exception_text() noexcept;
 // without a directory part is the file in the working directory, never a PATH lookup),
 // with standard input, working directory and environment inherited and no other
 // descriptor or handle. Reads both pipes together until both are at end and the child
-// has exited, all within `time_limit`. `held` (the output's lock) goes with the pipes when
-// they are handed over. Safe to call from any thread; blocks the calling thread. Once the
-// program has handed its tools' output over, starts nothing.
+// has exited, all within `time_limit`. `held` (the output's lock) is held by the tool as
+// well on Windows, where a tool outlives a program ended by force. With a `reader` (the
+// output reader's path), the reader is started for the run before the tool, so that the
+// tool finishes its work however this program ends; a reader that cannot start fails the
+// run before the tool starts. Safe to call from any thread; blocks the calling thread.
 ProcessResult run_process(const std::vector<std::string>& argv,
                           std::chrono::milliseconds time_limit, ChunkAppender append = append_chunk,
-                          const OutputLock& held = {});
+                          const OutputLock& held = {},
+                          const std::optional<std::string>& reader = std::nullopt);
 
 // Puts back what a launcher may have changed that running tools relies on (POSIX: a
 // SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).

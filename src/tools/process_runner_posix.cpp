@@ -1,7 +1,8 @@
+#include "base/file_descriptor_posix.h"
 #include "tools/deadline.h"
+#include "tools/output_handover.h"
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"
-#include "tools/running_output.h"
 #include "tools/spawn_setup_posix.h"
 
 #include <algorithm>
@@ -30,47 +31,17 @@ namespace brenvik {
 
 namespace {
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
     FileDescriptor read_end;
     FileDescriptor write_end;
 };
 
-using RunningOutputRegistration = RunningOutput<int>::Registration;
-
 // Every end is close-on-exec, so a child started by another thread at the same moment
 // never holds one of this run's pipes open (only dup2 in the child's own file actions
 // makes an end survive exec, as its standard output or standard error). The reading end
-// does not block: once the output is handed over, the reader that outlives the program
-// reads the same pipe, and a read that finds nothing because the other took it first must
-// not wait for more while the tool waits for the other pipe to be read.
+// does not block: the output reader holds the same pipe, and a read that finds nothing
+// because the other took it first must not wait for more while the tool waits for the
+// other pipe to be read.
 int open_pipe(Pipe& pipe) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -189,7 +160,8 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append, const OutputLock& held) {
+                                ChunkAppender append, const OutputLock& held,
+                                const std::optional<std::string>& reader) {
     Pipe output;
     Pipe error;
     Pipe exit_notice;
@@ -198,9 +170,15 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
             return other_failure(failure);
         }
     }
-    const RunningOutputRegistration registration(output.read_end.get(), error.read_end.get(), held);
-    if (!registration.accepted()) {
-        return ProcessFailure{ProcessFailure::Kind::Other, "The program is ending."};
+    // Breaks its lifeline when the run is over, after the child has been reaped.
+    OutputHandover handover;
+    if (reader) {
+        auto started = OutputHandover::start(*reader, output.read_end.get(), error.read_end.get(),
+                                             held, deadline, std::nullopt);
+        if (auto* failure = std::get_if<std::string>(&started)) {
+            return ProcessFailure{ProcessFailure::Kind::Other, std::move(*failure)};
+        }
+        handover = std::get<OutputHandover>(std::move(started));
     }
 
     pid_t pid = 0;
@@ -215,6 +193,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     if (spawn_error != 0) {
         return other_failure(spawn_error);
     }
+    handover.tool_started(pid);
 
     std::thread watcher;
     try {

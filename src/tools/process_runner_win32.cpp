@@ -1,10 +1,10 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
 #include "tools/deadline.h"
+#include "tools/output_handover.h"
 #include "tools/process_runner.h"
 #include "tools/process_spawn.h"
 #include "tools/process_start_win32.h"
-#include "tools/running_output.h"
 
 #include <algorithm>
 #include <array>
@@ -144,8 +144,6 @@ std::variant<UniqueHandle, DWORD> child_input() {
     }
     return nul;
 }
-
-using RunningOutputRegistration = RunningOutput<HANDLE>::Registration;
 
 // One captured stream, read with overlapped I/O so that a single loop can wait for both
 // streams, the child's exit and the time limit at once. Everything it needs is allocated
@@ -324,7 +322,8 @@ ProcessResult collect(HANDLE process, HANDLE job, StreamReader& output, StreamRe
 
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
-                                ChunkAppender append, const OutputLock& held) {
+                                ChunkAppender append, const OutputLock& held,
+                                const std::optional<std::string>& reader) {
     std::variant<CommandLine, ProcessFailure> command = command_line(argv);
     if (auto* refused = std::get_if<ProcessFailure>(&command)) {
         return *refused;
@@ -344,16 +343,30 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     Pipe& error_pipe_ends = std::get<Pipe>(error);
     UniqueHandle& input_handle = std::get<UniqueHandle>(input);
 
-    const RunningOutputRegistration registration(output_pipe_ends.read_end.get(),
-                                                 error_pipe_ends.read_end.get(), held);
-    if (!registration.accepted()) {
-        return other_failure("The program is ending.");
+    // What the tool starts goes into the run's job, so that the time limit ends it too: the
+    // real tool behind a launcher must not write on after the run has failed. The job does
+    // not end its processes when it is closed, so a tool outlives a program ended by force.
+    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    // Breaks its lifeline when the run is over.
+    OutputHandover handover;
+    if (reader) {
+        std::optional<NativeEnd> handed_job;
+        if (job.valid()) {
+            handed_job = job.get();
+        }
+        auto handed =
+            OutputHandover::start(*reader, output_pipe_ends.read_end.get(),
+                                  error_pipe_ends.read_end.get(), held, deadline, handed_job);
+        if (auto* failure = std::get_if<std::string>(&handed)) {
+            return other_failure(std::move(*failure));
+        }
+        handover = std::get<OutputHandover>(std::move(handed));
     }
     StreamReader output_reader;
     StreamReader error_reader;
-    for (const auto& [reader, pipe] : {std::pair{&output_reader, &output_pipe_ends},
+    for (const auto& [stream, pipe] : {std::pair{&output_reader, &output_pipe_ends},
                                        std::pair{&error_reader, &error_pipe_ends}}) {
-        if (const std::optional<DWORD> code = reader->open(pipe->read_end.get())) {
+        if (const std::optional<DWORD> code = stream->open(pipe->read_end.get())) {
             return other_failure(system_message(*code));
         }
     }
@@ -364,10 +377,6 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     if (const std::optional<NativeEnd> lock = held.end()) {
         inherited.push_back(*lock);
     }
-    // What the tool starts goes into the run's job, so that the time limit ends it too: the
-    // real tool behind a launcher must not write on after the run has failed. The job does
-    // not end its processes when it is closed, so a tool outlives a program ended by force.
-    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     std::variant<UniqueHandle, DWORD> started = start_process(
         program, line,
         {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()},

@@ -335,13 +335,15 @@ private slots:
         }
     }
 
-    // A signal sent to the program alone ends it as Quit does: the tool's output is handed
-    // over, and the program then ends by that signal.
+    // A signal sent to the program alone ends it as Quit does, and the program then ends by
+    // that signal; the tool finishes its work. SIGKILL (the OOM killer, a crash's kin) gives
+    // the program no chance to do anything, and the tool finishes all the same.
     void signals_end_the_program_as_quit_does_data() {
         QTest::addColumn<int>("number");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
     }
     void signals_end_the_program_as_quit_does() {
         QFETCH(int, number);
@@ -360,9 +362,9 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
     }
 
-    // A display that goes away (the X server ends at log-out) ends the program, and the
-    // tool's output is handed over first.
-    void lost_display_hands_over_too() {
+    // A display that goes away (the X server ends at log-out) ends the program; the tool
+    // finishes its work.
+    void a_lost_display_leaves_the_tool_to_finish() {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) {
             fail_or_skip("Xvfb is missing (Debian package xvfb)");
@@ -391,6 +393,33 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
     }
 
+    // A program copied alone, without the output reader beside it, says at start that its
+    // tools end with it.
+    void a_program_without_its_reader_says_so() {
+        QTemporaryDir alone;
+        const QString program = alone.filePath("brenvik");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QTemporaryDir dir;
+        write_standin_tool(dir.filePath("bin2iso"), "exit=0");
+        QProcess child;
+        child.setProcessEnvironment(offscreen());
+        child.start(program, {CHILD, QString::fromLocal8Bit(QFile::encodeName(dir.path()).toHex()),
+                              "bin2iso"});
+        QVERIFY(child.waitForFinished(60'000));
+        const QStringList report =
+            QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QString warning = "log: Warning: " + alone.filePath("brenvik-output-reader") +
+                                " is missing; a tool still running when Brenvik ends will not "
+                                "finish its work.";
+        QVERIFY2(report.contains(warning), qPrintable(report.join('\n')));
+        QVERIFY2(report.contains("log: Command completed successfully."),
+                 qPrintable(report.join('\n')));
+
+        const ChildRun beside_it =
+            run_program(QFile::encodeName(dir.path()), "bin2iso", offscreen());
+        QVERIFY(beside_it.report.filter(QRegularExpression("^log: Warning: ")).isEmpty());
+    }
+
     // An instance that quit leaves its tool writing NEW.ZSO; another instance refuses to
     // start a tool on the same file until that tool has ended.
     void instances_share_the_output_guard() {
@@ -412,7 +441,7 @@ private slots:
         QVERIFY(second.report.filter(QRegularExpression("^log: Running: ")).isEmpty());
         QVERIFY(!QFile::exists(dir.filePath("finished")));
 
-        // The reader that took the first tool's pipes over lets go of the file at their end.
+        // The first tool's reader lets go of the file at the pipes' end.
         const QString left = wait_for_the_end(dir.path(), 20'000);
         QVERIFY2(left.isEmpty(), qPrintable(left));
         const ChildRun third = run_program(path, "new-zso", offscreen());

@@ -1,12 +1,16 @@
+#include "support/standin.h"
 #include "tools/output_handover.h"
-#include "tools/running_output.h"
+#include "tools/output_lock.h"
+#include "tools/process_runner.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -18,14 +22,20 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
-// The output reader that a quitting program leaves its tools' pipes to, seen from the tool's
-// side: this test plays the tool, and a forked child plays the program that hands over and
-// ends.
+// The output reader that each run starts beside its tool, which takes the tool's pipes over
+// when the program ends before the tool, however it ends. Forked children play the program.
 namespace brenvik {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The reader lies beside this test, as beside the program.
+std::string reader() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / OUTPUT_READER_NAME).string();
+}
 
 struct Channel {
     int reader_end = -1;
@@ -38,18 +48,19 @@ Channel channel() {
     return {ends[0], ends[1]};
 }
 
-// Forks the program: it runs `before`, hands the run over, runs `after` and ends.
+// Forks the program: it runs `before`, starts the reader for the pipes, runs `after` and
+// ends without a word to the reader.
 void hand_over_in_child(const Channel& output, const Channel& error,
                         const std::function<void()>& before, const std::function<void()>& after) {
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
         before();
-        const RunningOutput<int>::Registration run(output.reader_end, error.reader_end,
-                                                   OutputLock());
-        const bool handed_over = !hand_over_running_output();
+        auto handover =
+            OutputHandover::start(reader(), output.reader_end, error.reader_end, OutputLock(),
+                                  std::chrono::steady_clock::now() + 60s, std::nullopt);
         after();
-        _exit(handed_over ? 0 : 1);
+        _exit(std::holds_alternative<OutputHandover>(handover) ? 0 : 1);
     }
     close(output.reader_end);
     close(error.reader_end);
@@ -87,13 +98,12 @@ bool ends_within(int fd, std::chrono::milliseconds limit) {
            read(fd, buffer.data(), buffer.size()) == 0;
 }
 
-// For a moment after the hand-over, the program's own reader still polls and reads the
-// same pipes as the output reader: both are woken, and one of them finds nothing to read.
-// Here the program reads standard error for 100 ms after the hand-over while the tool
-// writes it a line at a time; then, while standard error stays open and quiet, the tool
-// floods standard output. An output reader that waited on standard error would never take
-// standard output, and the tool would wait for ever. Who wins each line is up to the
-// scheduler, so a few rounds.
+// The program reads the same pipes as the output reader until it ends: both may be woken,
+// and one of them finds nothing to read. Here the program reads standard error for 100 ms
+// after starting the reader while the tool writes it a line at a time, and ends; then,
+// while standard error stays open and quiet, the tool floods standard output. An output reader that
+// waited on standard error would never take standard output, and the tool would wait for ever. Who
+// wins each line is up to the scheduler, so a few rounds.
 TEST(OutputReader, NeverWaitsOnOnePipeWhileTheToolWritesTheOther) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
@@ -159,6 +169,123 @@ TEST(OutputReader, KeepsNoOtherDescriptorWhenCloseRangeIsRefused) {
     close(launcher[0]);
     close(output.tool_end);
     close(error.tool_end);
+}
+
+// How a program ends while its tool writes: whichever way, the tool finishes its work.
+enum class ProgramEnd { Killed, ExitedAtOnce };
+
+struct ProgramRun {
+    std::vector<std::string> tool;
+    std::chrono::milliseconds time_limit;
+    std::string lock_key;
+};
+
+// Forks the program: it takes the output's lock (when a key is given), runs the tool with
+// its reader on a thread of its own, and ends once the tool has written something.
+void program_ending_mid_run(const ProgramRun& run, ProgramEnd end) {
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        static OutputLockResult lock =
+            run.lock_key.empty() ? OutputLockResult(OutputLock()) : OutputLock::take(run.lock_key);
+        if (!std::holds_alternative<OutputLock>(lock)) {
+            _exit(3);
+        }
+        static int arrived[2];
+        if (pipe(arrived) != 0) {
+            _exit(4);
+        }
+        std::thread([&run] {
+            run_process(
+                run.tool, run.time_limit,
+                [](std::string&, std::string_view) {
+                    [[maybe_unused]] const ssize_t written = write(arrived[1], "x", 1);
+                },
+                std::get<OutputLock>(lock), reader());
+            _exit(5);
+        }).detach();
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = read(arrived[0], &byte, 1);
+        if (end == ProgramEnd::Killed) {
+            raise(SIGKILL);
+        }
+        // As Qt's Wayland plugin ends the program when the compositor goes: no exit handler,
+        // no destructor runs.
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_TRUE(end == ProgramEnd::Killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                          : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status;
+}
+
+bool ended_within(std::uint64_t id, std::chrono::milliseconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (process_running(id) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+    }
+    return !process_running(id);
+}
+
+// A tool that ends at once when a write fails (as a Python tool ends on BrokenPipeError)
+// finishes its work all the same, and the output stays locked until it has.
+TEST(OutputReader, TheToolFinishesHoweverTheProgramEnds) {
+    for (const ProgramEnd end : {ProgramEnd::Killed, ProgramEnd::ExitedAtOnce}) {
+        SCOPED_TRACE(end == ProgramEnd::Killed ? "SIGKILL" : "_exit");
+        const TempDir dir;
+        const fs::path tool_id = dir.path() / "tool.pid";
+        const fs::path finished = dir.path() / "finished";
+        const std::string key = (dir.path() / "game.chd").string();
+        program_ending_mid_run({standin({"pidfile=" + tool_id.string(), "progress=strict",
+                                         "pidfile=" + finished.string()}),
+                                60s, key},
+                               end);
+
+        EXPECT_TRUE(std::holds_alternative<OutputLockBusy>(OutputLock::take(key)))
+            << "the lock went with the program";
+        EXPECT_TRUE(ended_within(process_id_in(tool_id), 20s));
+        EXPECT_TRUE(fs::exists(finished)) << "the tool did not finish its work";
+        bool free = false;
+        for (int tries = 0; tries < 100 && !free; ++tries) {
+            free = std::holds_alternative<OutputLock>(OutputLock::take(key));
+            std::this_thread::sleep_for(free ? 0ms : 50ms);
+        }
+        EXPECT_TRUE(free) << "the lock outlived the tool";
+    }
+}
+
+// The run's time limit outlives the program: the reader ends a hung tool and what it
+// started when it passes, as the program would have.
+TEST(OutputReader, EndsAHungToolAndWhatItStartedAtTheTimeLimit) {
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    const fs::path started_id = dir.path() / "started.pid";
+    program_ending_mid_run(
+        {standin({"pidfile=" + tool_id.string(), "spawn=2", "pidfile=" + started_id.string(),
+                  "sleep=60000", "out=x", "sleep=60000"}),
+         3s,
+         {}},
+        ProgramEnd::Killed);
+
+    EXPECT_TRUE(ended_within(process_id_in(tool_id), 20s));
+    EXPECT_TRUE(ended_within(process_id_in(started_id), 20s));
+}
+
+// A reader that cannot be started fails the run before its tool starts.
+TEST(OutputReader, ARunWhoseReaderCannotStartStartsNoTool) {
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    const std::string missing = (dir.path() / OUTPUT_READER_NAME).string();
+
+    const ProcessResult result = run_process(standin({"pidfile=" + tool_id.string()}), 60s,
+                                             append_chunk, OutputLock(), missing);
+
+    const ProcessFailure failure = failure_of(result);
+    EXPECT_EQ(failure.kind, ProcessFailure::Kind::Other);
+    EXPECT_NE(failure.description.find(missing), std::string::npos) << failure.description;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(fs::exists(tool_id));
 }
 
 } // namespace

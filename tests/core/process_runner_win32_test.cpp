@@ -119,29 +119,43 @@ TEST(RunProcessWin32, ChildInheritsOnlyItsStandardHandles) {
 // How this test program, started again, plays a program that quits while a tool runs.
 constexpr std::string_view QUIT_WHILE_TOOL_RUNS = "--quit-while-tool-runs";
 
-// Runs the tool named by the rest of the command line until it has written something, so
-// that its pipes are known to be open, then hands them over and quits at once, leaving the
-// run's thread behind.
+// The output reader, beside this test as beside the program.
+std::string reader() {
+    return path_text(test_program().parent_path() / std::string(OUTPUT_READER_NAME));
+}
+
+// Runs the tool named by the rest of the command line, with its reader and the time limit
+// in milliseconds that the next argument gives, until it has written something, so that its
+// pipes are known to be open; then quits at once, leaving the run's thread behind, as the
+// program does.
 [[noreturn]] void quit_while_tool_runs() {
     int count = 0;
     LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> tool;
-    for (int k = 2; arguments != nullptr && k < count; ++k) {
+    for (int k = 3; arguments != nullptr && k < count; ++k) {
         tool.push_back(utf8_from_wide(arguments[k]));
     }
+    static const std::chrono::milliseconds limit(count > 2 ? _wtoi(arguments[2]) : 60000);
     LocalFree(arguments);
     static const HANDLE output_arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     static std::atomic<bool> run_ended{false};
     std::thread([tool] {
-        run_process(tool, 60s, [](std::string&, std::string_view) { SetEvent(output_arrived); });
+        run_process(
+            tool, limit, [](std::string&, std::string_view) { SetEvent(output_arrived); }, {},
+            reader());
         run_ended = true;
         SetEvent(output_arrived);
     }).detach();
     WaitForSingleObject(output_arrived, INFINITE);
-    if (run_ended) {
-        ExitProcess(2);
-    }
-    ExitProcess(hand_over_running_output() ? 3 : 0);
+    ExitProcess(run_ended ? 2 : 0);
+}
+
+// Plays the program of quit_while_tool_runs with `tool`.
+ProcessOutput quit_while(const std::vector<std::string>& tool, std::chrono::milliseconds limit) {
+    std::vector<std::string> argv = {path_text(test_program()), std::string(QUIT_WHILE_TOOL_RUNS),
+                                     std::to_string(limit.count())};
+    argv.insert(argv.end(), tool.begin(), tool.end());
+    return output_of(run_process(argv, 60s));
 }
 
 bool ended_within(std::uint64_t id, DWORD milliseconds) {
@@ -217,26 +231,39 @@ TEST(RunProcessWin32, AProgramEndedByForceLeavesTheOutputLockedWhileItsToolRuns)
 
 // A program that quits while a tool runs leaves the tool to finish its work: its writes
 // neither fail (which ends a Python tool midway) nor block on pipes nobody reads.
-TEST(HandOverRunningOutput, ToolFinishesAfterTheProgramQuits) {
+TEST(OutputReader, ToolFinishesAfterTheProgramQuits) {
     for (const char* mode : {"strict", "lenient"}) {
         SCOPED_TRACE(mode);
         const TempDir dir;
         const fs::path tool_id = dir.path() / "tool.pid";
         const fs::path result = dir.path() / "result";
-        std::vector<std::string> argv = {path_text(test_program()),
-                                         std::string(QUIT_WHILE_TOOL_RUNS)};
-        for (const std::string& element :
-             standin({"pidfile=" + path_text(tool_id), "progress=" + std::string(mode),
-                      "pidfile=" + path_text(result)})) {
-            argv.push_back(element);
-        }
 
-        const ProcessOutput quitting = output_of(run_process(argv, 60s));
-
-        EXPECT_EQ(quitting.exit_status, 0);
+        EXPECT_EQ(
+            quit_while(standin({"pidfile=" + path_text(tool_id), "progress=" + std::string(mode),
+                                "pidfile=" + path_text(result)}),
+                       60s)
+                .exit_status,
+            0);
         EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
         EXPECT_TRUE(fs::exists(result));
     }
+}
+
+// The run's time limit outlives the program: the reader ends a hung tool and what it
+// started when it passes, as the program would have.
+TEST(OutputReader, EndsAHungToolAndWhatItStartedAtTheTimeLimit) {
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    const fs::path started_id = dir.path() / "started.pid";
+
+    EXPECT_EQ(quit_while(standin({"pidfile=" + path_text(tool_id), "spawn=2",
+                                  "pidfile=" + path_text(started_id), "sleep=60000", "out=x",
+                                  "sleep=60000"}),
+                         3s)
+                  .exit_status,
+              0);
+    EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
+    EXPECT_TRUE(ended_within(process_id_in(started_id), 20000));
 }
 
 } // namespace
