@@ -1,5 +1,7 @@
 #include "app/status_line.h"
 
+#include "app/system_announcement.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 
@@ -38,7 +40,8 @@ QAccessibleInterface* status_line_roles(const QString&, QObject* object) {
 
 } // namespace
 
-StatusLine::StatusLine(QWidget* parent) : QLabel(parent), notice_(new Notice(this)) {
+StatusLine::StatusLine(QWidget* parent)
+    : QLabel(parent), notice_(new Notice(this)), announcer_(announce_to_system) {
     QAccessible::installFactory(status_line_roles);
     notice_->hide();
 }
@@ -47,6 +50,8 @@ void StatusLine::announce(const QString& message) {
     notice_->setAccessibleName(message);
     QAccessibleEvent appeared(notice_, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&appeared);
+    // Where the system cannot take it, Qt's notification above is all there is.
+    static_cast<void>(announcer_(*this, message));
 }
 
 } // namespace brenvik

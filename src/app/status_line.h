@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QLabel>
+#include <functional>
 
 namespace brenvik {
+
+// Says a text through the system's own notification where Qt's does not reach screen
+// readers (announce_to_system); tests put a recorder in its place.
+using SystemAnnouncer = std::function<bool(QWidget& window, const QString& text)>;
 
 // The status line at the window's bottom edge. Assistive technology meets it as a status bar
 // named by the text it shows, so that a screen reader's "read status bar" finds it; what the
@@ -15,8 +20,11 @@ public:
     // announcement event, but screen readers speak a notification that appears.
     void announce(const QString& message);
 
+    void set_system_announcer(SystemAnnouncer announcer) { announcer_ = std::move(announcer); }
+
 private:
     QWidget* notice_;
+    SystemAnnouncer announcer_;
 };
 
 } // namespace brenvik

@@ -325,6 +325,13 @@ private slots:
             QAccessible::queryAccessibleInterface(app.status_bar)->child(0);
         QCOMPARE(notice->role(), QAccessible::Notification);
         QVERIFY(notice->state().invisible);
+        // What the system's own notification is given, for the screen readers that Qt's does
+        // not reach (UI Automation on Windows).
+        QStringList said_to_system;
+        app.status_bar->set_system_announcer([&](QWidget& window, const QString& text) {
+            said_to_system << text;
+            return &window == app.status_bar;
+        });
 
         if (action == QStringLiteral("compress")) {
             app._on_compress();
@@ -336,6 +343,7 @@ private slots:
         QCOMPARE(fixture.harness->log().back(), announced);
         QCOMPARE(notice->text(QAccessible::Name), announced);
         QVERIFY(notice->state().invisible);
+        QCOMPARE(said_to_system, QStringList{announced});
     }
 
     void tab_walks_the_regions_top_to_bottom_data() {
