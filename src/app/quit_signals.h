@@ -8,8 +8,9 @@ namespace brenvik {
 // A signal sent to the program alone that would end it (POSIX: SIGTERM from kill or a
 // service manager, SIGINT, SIGHUP at log-out) ends it as Quit does instead: `quit` runs on
 // the UI thread and every event loop ends, so that the window closes as it does for Quit
-// (a box open at that moment included). Where the system sends no such signals (Windows)
-// this does nothing.
+// (a box open at that moment included). Windows sends no such signals but WM_CLOSE to the
+// window, which Qt leaves unanswered while a box is open: then too `quit` runs and every
+// event loop ends.
 class QuitSignals {
 public:
     QuitSignals(QObject* context, std::function<void()> quit);
