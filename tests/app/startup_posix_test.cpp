@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -362,33 +363,68 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
     }
 
-    // A display that goes away (the X server ends at log-out) ends the program; the tool
-    // finishes its work.
+    // A display that goes away (the X server ends at log-out, the Wayland compositor dies)
+    // ends the program; Qt's Wayland plugin ends it with _exit, so nothing of the program
+    // runs then. The tool finishes its work all the same.
+    void a_lost_display_leaves_the_tool_to_finish_data() {
+        QTest::addColumn<QString>("display_server");
+        QTest::newRow("X server") << QStringLiteral("Xvfb");
+        QTest::newRow("Wayland compositor") << QStringLiteral("weston");
+    }
     void a_lost_display_leaves_the_tool_to_finish() {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty()) {
-            fail_or_skip("Xvfb is missing (Debian package xvfb)");
+        QFETCH(QString, display_server);
+        const QString executable = QStandardPaths::findExecutable(display_server);
+        if (executable.isEmpty()) {
+            fail_or_skip("Xvfb or weston is missing (Debian packages xvfb, weston)");
             return;
         }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir runtime;
         QProcess server;
-        server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-        QVERIFY(server.waitForReadyRead(20'000));
-        const QString display = QString::fromLatin1(server.readLine()).trimmed();
-        QVERIFY2(!display.isEmpty(), server.readAllStandardError().constData());
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        if (display_server == "Xvfb") {
+            server.start(executable,
+                         {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+            QVERIFY(server.waitForReadyRead(20'000));
+            const QString display = QString::fromLatin1(server.readLine()).trimmed();
+            QVERIFY2(!display.isEmpty(), server.readAll().constData());
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+            environment.insert("DISPLAY", ":" + display);
+        } else {
+            QVERIFY(QFile::setPermissions(runtime.path(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QProcessEnvironment compositor = environment;
+            compositor.insert("XDG_RUNTIME_DIR", runtime.path());
+            server.setProcessEnvironment(compositor);
+            server.start(executable, {"--backend=headless-backend.so", "--socket=brenvik-test",
+                                      "--idle-time=0"});
+            QVERIFY(wait_for_file(runtime.filePath("brenvik-test"), 20'000));
+            if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                               "/platforms/libqwayland-generic.so")) {
+                fail_or_skip("Qt's Wayland platform plugin is missing (Debian package "
+                             "qt6-wayland)");
+                return;
+            }
+            environment.insert("QT_QPA_PLATFORM", "wayland");
+            environment.insert("XDG_RUNTIME_DIR", runtime.path());
+            environment.insert("WAYLAND_DISPLAY", "brenvik-test");
+            environment.remove("DISPLAY");
+        }
 
         QTemporaryDir dir;
         write_standin_tool(dir.filePath("bin2iso"), CHATTY_THEN_BULKY);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DISPLAY", ":" + display);
         QProcess program;
         start_program(program, dir.path(), "run-until-ended", environment);
-        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+        QVERIFY2(wait_for_file(dir.filePath("started"), 20'000),
+                 program.readAllStandardError().constData());
 
         server.kill();
         server.waitForFinished();
 
         QVERIFY(program.waitForFinished(20'000));
+        // It ended because its display went, not by anything of its own.
+        QVERIFY2(program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0,
+                 program.readAllStandardError().constData());
         const QString left = wait_for_the_end(dir.path(), 20'000);
         QVERIFY2(left.isEmpty(), qPrintable(left + "\n" + program.readAllStandardError()));
     }
