@@ -4,13 +4,12 @@
 // gives it.
 
 #include "app/quit_signals.h"
+#include "support/windows_message.h"
 
-#include <QAbstractEventDispatcher>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <windows.h>
 
 using namespace brenvik;
 
@@ -18,12 +17,7 @@ namespace {
 
 // Whether the program's filters took a WM_CLOSE to `window` from Qt's own handling.
 bool close_taken_from_qt(QWidget& window) {
-    MSG message{};
-    message.hwnd = reinterpret_cast<HWND>(window.winId());
-    message.message = WM_CLOSE;
-    qintptr result = 1;
-    return QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &message,
-                                                                   &result);
+    return filtered_message(window, WM_CLOSE).has_value();
 }
 
 } // namespace

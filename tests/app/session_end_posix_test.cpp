@@ -1,13 +1,11 @@
 // Log-out and suspend are held back through the desktop portal while a compression runs,
 // on a session bus of the test's own with a portal that records what it is asked.
 
-#include "app/file_list.h"
 #include "support/app_harness.h"
 
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 using namespace brenvik;
 
@@ -49,13 +47,7 @@ class SessionEndPosixTest : public QObject {
         AppHarness harness(stand_ins);
         BrenvikApp& app = *harness.app;
         harness.root.show();
-        app.dir_var.set(images.path());
-        app._populate_file_list();
-        const QList<QTreeWidgetItem*> rows =
-            app.file_tree->findItems("game.iso", Qt::MatchExactly, 0);
-        QCOMPARE(rows.size(), qsizetype{1});
-        app.file_tree->setCurrentItem(rows.front());
-        QVERIFY(app.selected_file.has_value());
+        select_row(app, images.path(), "game.iso");
         QTest::mouseClick(app.compress_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(app.status_bar->text(), QStringLiteral("Ready"), 20'000);
         log = harness.log();

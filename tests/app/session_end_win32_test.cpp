@@ -4,14 +4,12 @@
 // whether the log-off screen then shows the reason, wine cannot show (it has no
 // ShutdownBlockReasonQuery), so the reason is read from the guard.
 
-#include "app/file_list.h"
 #include "app/session_end_guard.h"
 #include "support/app_harness.h"
+#include "support/windows_message.h"
 
-#include <QAbstractEventDispatcher>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 #include <windows.h>
 
 using namespace brenvik;
@@ -20,14 +18,9 @@ namespace {
 
 // Whether the program lets the session end, as the answer to WM_QUERYENDSESSION.
 bool lets_session_end(QWidget& window) {
-    MSG message{};
-    message.hwnd = reinterpret_cast<HWND>(window.winId());
-    message.message = WM_QUERYENDSESSION;
-    message.lParam = ENDSESSION_LOGOFF;
-    qintptr result = TRUE;
-    const bool answered = QAbstractEventDispatcher::instance()->filterNativeEvent(
-        "windows_generic_MSG", &message, &result);
-    return !answered || result != FALSE;
+    const std::optional<qintptr> answer =
+        filtered_message(window, WM_QUERYENDSESSION, ENDSESSION_LOGOFF);
+    return !answer || *answer != FALSE;
 }
 
 } // namespace
@@ -45,12 +38,7 @@ private slots:
         AppHarness harness(stand_ins);
         BrenvikApp& app = *harness.app;
         harness.root.show();
-        app.dir_var.set(images.path());
-        app._populate_file_list();
-        const QList<QTreeWidgetItem*> rows =
-            app.file_tree->findItems("game.iso", Qt::MatchExactly, 0);
-        QCOMPARE(rows.size(), qsizetype{1});
-        app.file_tree->setCurrentItem(rows.front());
+        select_row(app, images.path(), "game.iso");
 
         QVERIFY(lets_session_end(harness.root));
         QTest::mouseClick(app.compress_btn, Qt::LeftButton);

@@ -119,6 +119,18 @@ TEST(RunProcessWin32, ChildInheritsOnlyItsStandardHandles) {
 // How this test program, started again, plays a program that quits while a tool runs.
 constexpr std::string_view QUIT_WHILE_TOOL_RUNS = "--quit-while-tool-runs";
 
+// This program's command line, split as the C runtime splits it, in UTF-8.
+std::vector<std::string> own_arguments() {
+    int count = 0;
+    LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> split;
+    for (int k = 0; arguments != nullptr && k < count; ++k) {
+        split.push_back(utf8_from_wide(arguments[k]));
+    }
+    LocalFree(arguments);
+    return split;
+}
+
 // The output reader, beside this test as beside the program.
 std::string reader() {
     return path_text(test_program().parent_path() / std::string(OUTPUT_READER_NAME));
@@ -129,14 +141,12 @@ std::string reader() {
 // pipes are known to be open; then quits at once, leaving the run's thread behind, as the
 // program does.
 [[noreturn]] void quit_while_tool_runs() {
-    int count = 0;
-    LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> tool;
-    for (int k = 3; arguments != nullptr && k < count; ++k) {
-        tool.push_back(utf8_from_wide(arguments[k]));
+    const std::vector<std::string> arguments = own_arguments();
+    if (arguments.size() < 4) {
+        ExitProcess(4);
     }
-    static const std::chrono::milliseconds limit(count > 2 ? _wtoi(arguments[2]) : 60000);
-    LocalFree(arguments);
+    const std::vector<std::string> tool(arguments.begin() + 3, arguments.end());
+    static const std::chrono::milliseconds limit(std::stoll(arguments[2]));
     static const HANDLE output_arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     static std::atomic<bool> run_ended{false};
     std::thread([tool] {
@@ -175,17 +185,14 @@ constexpr std::string_view KILLED_WHILE_TOOL_RUNS = "--killed-while-tool-runs";
 // Takes the lock of the output named by the next argument and runs the tool named by the
 // rest with it until the tool has written something; then ends itself as taskkill /f does.
 [[noreturn]] void killed_while_tool_runs() {
-    int count = 0;
-    LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> tool;
-    for (int k = 3; arguments != nullptr && k < count; ++k) {
-        tool.push_back(utf8_from_wide(arguments[k]));
-    }
-    static OutputLockResult lock =
-        OutputLock::take(count > 2 ? utf8_from_wide(arguments[2]) : std::string());
-    LocalFree(arguments);
-    if (!std::holds_alternative<OutputLock>(lock)) {
+    const std::vector<std::string> arguments = own_arguments();
+    if (arguments.size() < 4) {
         ExitProcess(4);
+    }
+    const std::vector<std::string> tool(arguments.begin() + 3, arguments.end());
+    static OutputLockResult lock = OutputLock::take(arguments[2]);
+    if (!std::holds_alternative<OutputLock>(lock)) {
+        ExitProcess(3);
     }
     static const HANDLE output_arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread([tool] {

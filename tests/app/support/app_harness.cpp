@@ -1,5 +1,6 @@
 #include "app_harness.h"
 
+#include "app/file_list.h"
 #include "app/log_view.h"
 #include "tools/tool_names.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 namespace brenvik {
 
@@ -15,6 +17,15 @@ void write_file(const QString& path, qint64 size) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QVERIFY2(file.resize(size), qPrintable(path));
+}
+
+void select_row(BrenvikApp& app, const QString& dir, const QString& name) {
+    app.dir_var.set(dir);
+    app._populate_file_list();
+    const QList<QTreeWidgetItem*> rows = app.file_tree->findItems(name, Qt::MatchExactly, 0);
+    QCOMPARE(rows.size(), qsizetype{1});
+    app.file_tree->setCurrentItem(rows.front());
+    QVERIFY(app.selected_file.has_value());
 }
 
 namespace {

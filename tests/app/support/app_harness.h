@@ -41,6 +41,9 @@ private:
     std::optional<std::string> path_env_;
 };
 
+// Lists `dir` in the window and selects the row named `name`, as a click on it does.
+void select_row(BrenvikApp& app, const QString& dir, const QString& name);
+
 // The window with scripted boxes, built the way main builds it: by default with the
 // minimum size main gives it.
 class AppHarness {
