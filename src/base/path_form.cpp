@@ -133,6 +133,41 @@ std::string normal_path(std::string_view path) {
     return normal_path(path, native_path_style());
 }
 
+std::string normal_directory_path(std::string_view path, PathStyle style) {
+    std::string out = normal_path(path, style);
+    if (style != PathStyle::Windows) {
+        return out;
+    }
+    std::string prefix;
+    std::string rest(windows_prefix(out, prefix));
+    if (prefix.starts_with("\\\\?\\")) {
+        return out;
+    }
+    // A component of blanks and dots alone goes with its separator and may leave another
+    // such ending last: "C:\x \ ." opens "C:\x".
+    for (;;) {
+        const std::size_t separator = rest.rfind('\\');
+        const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+        const std::string_view name = std::string_view(rest).substr(start);
+        if (name.empty() || name == "..") {
+            break;
+        }
+        const std::size_t kept = name.find_last_not_of(" .");
+        if (kept == std::string_view::npos) {
+            rest.resize(separator == std::string::npos ? 0 : separator);
+        } else if (start + kept + 1 < rest.size()) {
+            rest.resize(start + kept + 1);
+        } else {
+            break;
+        }
+    }
+    return normal_path(prefix + rest, style);
+}
+
+std::string normal_directory_path(std::string_view path) {
+    return normal_directory_path(path, native_path_style());
+}
+
 std::string join_path(std::string_view dir, std::string_view name, PathStyle style) {
     std::string out = normal_path(dir, style);
     if (out == ".") {

@@ -62,7 +62,7 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order) {
 
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
                           const DirectoryReader& reader) {
-    const std::string dir = normal_path(dir_text);
+    const std::string dir = normal_directory_path(dir_text);
     if (!reader.is_directory(dir)) {
         return ScanFailure{ScanFailure::Kind::NotFound, dir, {}};
     }

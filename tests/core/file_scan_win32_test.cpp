@@ -2,6 +2,7 @@
 #include "base/wide_text.h"
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
+#include "support/scan_description.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -195,6 +196,23 @@ TEST_F(ScanDirWin32, LinkTakesItsTargetsStatus) {
     EXPECT_EQ(reader.checked,
               (std::vector<std::string>{at(L"broken.iso"), at(L"disc.iso"), at(L"folder.iso")}));
     EXPECT_EQ(reader.sized, std::vector<std::string>{at(L"disc.iso")});
+}
+
+// Windows drops the blanks and dots that end a path's last component when it opens the
+// path, but keeps them inside a longer path such as the listing's "isos \*": the scan lists
+// the directory that Windows opens for the text, never one that passes the directory test
+// and then cannot be listed.
+TEST_F(ScanDirWin32, TrailingBlanksAndDotsNameTheDirectoryWindowsOpens) {
+    fs::create_directory(base_ / L"isos");
+    write(L"isos\\a.iso", 2048);
+    // After a separator too, which keeps them on Windows but goes with the normal form.
+    for (const std::string ending : {" ", "  ", ".", "..", ". .", " \\", "\\ .", ". \\ ."}) {
+        EXPECT_EQ(describe(scan_directory(at(L"isos") + ending, listed_order)),
+                  "rows: " + at(L"isos\\a.iso"))
+            << "ending: '" << ending << "'";
+    }
+    EXPECT_EQ(describe(scan_directory(at(L"missing") + " .", listed_order)),
+              "not found: " + at(L"missing"));
 }
 
 TEST_F(ScanDirWin32, DriveWithoutSeparatorIsItsWorkingDirectory) {
