@@ -215,6 +215,89 @@ TEST_F(ScanDirWin32, TrailingBlanksAndDotsNameTheDirectoryWindowsOpens) {
               "not found: " + at(L"missing"));
 }
 
+// Whether the system's setting turns paths of more than 260 characters off (Windows 10
+// 1607 and later have it); wine has no such setting, nor the limit.
+bool long_paths_turned_off() {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\FileSystem",
+                        L"LongPathsEnabled", RRF_RT_REG_DWORD, nullptr, &value,
+                        &size) == ERROR_SUCCESS &&
+           value == 0;
+}
+
+// Folders and files made one by one with Win32 calls and removed in the opposite order:
+// std::filesystem, over the C runtime, neither removes nor examines a path of more than 260
+// characters under wine.
+class MadeInOrder {
+public:
+    MadeInOrder() = default;
+    MadeInOrder(const MadeInOrder&) = delete;
+    MadeInOrder& operator=(const MadeInOrder&) = delete;
+    ~MadeInOrder() {
+        for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+            const bool removed = made->second ? RemoveDirectoryW(made->first.c_str())
+                                              : DeleteFileW(made->first.c_str());
+            EXPECT_TRUE(removed) << text_of(made->first) << ": " << system_message(GetLastError());
+        }
+    }
+
+    bool folder(const fs::path& path) {
+        return add(path, true, CreateDirectoryW(path.c_str(), nullptr));
+    }
+    bool file(const fs::path& path, std::int64_t size) {
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!add(path, false, file != INVALID_HANDLE_VALUE)) {
+            return false;
+        }
+        LARGE_INTEGER end;
+        end.QuadPart = size;
+        const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        CloseHandle(file);
+        return sized;
+    }
+
+private:
+    bool add(const fs::path& path, bool is_folder, bool made) {
+        if (made) {
+            made_.emplace_back(path, is_folder);
+        }
+        return made;
+    }
+    std::vector<std::pair<fs::path, bool>> made_;
+};
+
+// Windows takes such a path from a program whose manifest declares it long-path aware, as
+// this one's does (ManifestWin32), and only with the system's setting on. Wine 8 takes long
+// paths from every program, so under wine this shows that the listing and the status calls
+// carry a long path through, but not what the manifest does.
+TEST_F(ScanDirWin32, FolderPastTheOldPathLimitListsWithSizes) {
+    if (long_paths_turned_off()) {
+        GTEST_SKIP() << "paths of more than 260 characters are turned off (LongPathsEnabled)";
+    }
+    MadeInOrder made;
+    fs::path deep = base_ / L"long";
+    ASSERT_TRUE(made.folder(deep));
+    while (deep.native().size() <= MAX_PATH + 40) {
+        deep /= std::wstring(60, L'd');
+        ASSERT_TRUE(made.folder(deep)) << system_message(GetLastError());
+    }
+    ASSERT_TRUE(made.file(deep / L"a.iso", 1280));
+    ASSERT_TRUE(made.file(deep / L"b.cue", 0));
+    const std::string dir = text_of(deep);
+    ASSERT_GT(dir.size(), std::size_t{MAX_PATH});
+
+    const std::vector<FileRow> rows = rows_of(scan_directory(dir, listed_order));
+
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, dir + "\\a.iso");
+    EXPECT_EQ(rows[0].size_text, "1.2 KB");
+    EXPECT_EQ(rows[1].id, dir + "\\b.cue");
+    EXPECT_EQ(rows[1].size_text, "0.0 B");
+    EXPECT_EQ(system_directory_reader().file_size(rows[0].id), std::uint64_t{1280});
+}
+
 TEST_F(ScanDirWin32, DriveWithoutSeparatorIsItsWorkingDirectory) {
     write(L"a.cue", 10);
     const fs::path previous = fs::current_path();
