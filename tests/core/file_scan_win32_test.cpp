@@ -165,10 +165,11 @@ TEST_F(ScanDirWin32, PlainFolderListsWithSizesWithoutAStatusCallPerFile) {
 }
 
 // A link's own entry describes the link, a file link with size 0, so its target's status
-// is asked for. Wine 8 answers CreateSymbolicLinkW with success but makes no link, and
-// Windows refuses to make one without developer mode or the privilege to: then the test is
-// skipped, and the scan's part is covered with a fake reader (file_scan_test.cpp), the
-// search's by ListedStatusWin32 below.
+// is asked for. Wine 8 answers CreateSymbolicLinkW with success but makes no link (and
+// lists a link of the host's to a file as the file itself), and Windows refuses to make one
+// without developer mode or the privilege to: then the test is skipped. The scan's handling
+// of an entry without a listed status is covered with a fake reader (file_scan_test.cpp),
+// and the reading of a reparse point's attributes by ListedStatusWin32 below.
 TEST_F(ScanDirWin32, LinkTakesItsTargetsStatus) {
     write(L"target.bin", 3000);
     fs::create_directory(base_ / L"sub");
