@@ -75,7 +75,9 @@ std::string_view windows_prefix(std::string_view path, std::string& prefix) {
         return share_end == std::string_view::npos ? std::string_view{} : rest.substr(share_end);
     }
     if (slashes > 0) {
-        prefix = "\\";
+        // Not from a literal: GCC 12 at -O3, with this inlined into normal_directory_path,
+        // takes that copy for one between overlapping bytes and fails the Release build.
+        prefix.assign(1, '\\');
         return path.substr(slashes);
     }
     if (has_drive(path, PathStyle::Windows)) {
