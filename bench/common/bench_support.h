@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace brenvik::bench {
@@ -19,16 +18,6 @@ double median(std::vector<double> values);
 
 // "12.3 14.0 11.9": the samples in the order they were taken.
 std::string samples_text(const std::vector<double>& values);
-
-// Starts argv[0] (looked up along PATH when it has no slash) with standard output and
-// standard error sent to /dev/null; returns the child's pid, or -1 after printing why.
-pid_t start_quietly(const std::vector<std::string>& argv);
-
-// Waits for `pid`; returns its exit code, or -1 when it did not exit normally.
-int wait_for_exit(pid_t pid);
-
-// start_quietly and wait_for_exit together.
-int run_quietly(const std::vector<std::string>& argv);
 
 // Prints the comparison of `measured` with `baseline` and whether measured / baseline is at
 // most `target`; returns whether it is.

@@ -5,6 +5,7 @@
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "bench_app.h"
+#include "bench_process.h"
 #include "bench_support.h"
 
 #include <QApplication>

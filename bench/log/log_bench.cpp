@@ -14,6 +14,7 @@
 
 #include "app/log_view.h"
 #include "bench_app.h"
+#include "bench_process.h"
 #include "bench_support.h"
 #include "tool_lines.h"
 

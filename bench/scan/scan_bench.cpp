@@ -4,6 +4,7 @@
 
 #include "app/file_list.h"
 #include "bench_app.h"
+#include "bench_process.h"
 #include "bench_support.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"

@@ -5,6 +5,7 @@
 // Everything the program does before its first frame is included. Pings alone do not mark the
 // first frame: Qt can answer two pings in one pass over its X events and paint only after them.
 
+#include "bench_process.h"
 #include "bench_support.h"
 
 #include <cerrno>

@@ -75,7 +75,9 @@ std::string_view windows_prefix(std::string_view path, std::string& prefix) {
         return share_end == std::string_view::npos ? std::string_view{} : rest.substr(share_end);
     }
     if (slashes > 0) {
-        prefix = "\\";
+        // Not from a literal: GCC 12 at -O3, with this inlined into normal_directory_path,
+        // takes that copy for one between overlapping bytes and fails the Release build.
+        prefix.assign(1, '\\');
         return path.substr(slashes);
     }
     if (has_drive(path, PathStyle::Windows)) {
@@ -131,6 +133,41 @@ std::string normal_path(std::string_view path, PathStyle style) {
 
 std::string normal_path(std::string_view path) {
     return normal_path(path, native_path_style());
+}
+
+std::string normal_directory_path(std::string_view path, PathStyle style) {
+    std::string out = normal_path(path, style);
+    if (style != PathStyle::Windows) {
+        return out;
+    }
+    std::string prefix;
+    std::string rest(windows_prefix(out, prefix));
+    if (prefix.starts_with("\\\\?\\")) {
+        return out;
+    }
+    // A component of blanks and dots alone goes with its separator and may leave another
+    // such ending last: "C:\x \ ." opens "C:\x".
+    for (;;) {
+        const std::size_t separator = rest.rfind('\\');
+        const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+        const std::string_view name = std::string_view(rest).substr(start);
+        if (name.empty() || name == "..") {
+            break;
+        }
+        const std::size_t kept = name.find_last_not_of(" .");
+        if (kept == std::string_view::npos) {
+            rest.resize(separator == std::string::npos ? 0 : separator);
+        } else if (start + kept + 1 < rest.size()) {
+            rest.resize(start + kept + 1);
+        } else {
+            break;
+        }
+    }
+    return normal_path(prefix + rest, style);
+}
+
+std::string normal_directory_path(std::string_view path) {
+    return normal_directory_path(path, native_path_style());
 }
 
 std::string join_path(std::string_view dir, std::string_view name, PathStyle style) {

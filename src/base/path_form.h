@@ -36,6 +36,14 @@ bool has_directory_part(std::string_view path, PathStyle style);
 std::string normal_path(std::string_view path, PathStyle style);
 std::string normal_path(std::string_view path);
 
+// normal_path of a directory that is both opened and listed inside. Windows drops the
+// blanks and dots that end a path's last component when it opens the path ("C:\isos "
+// opens "C:\isos") but keeps them inside a longer path ("C:\isos \*" lies in "isos "), so
+// on Windows they are dropped here, and the form names one directory in both uses. A "\\?\"
+// path, which Windows takes as it stands, keeps them, as does ".." and every POSIX path.
+std::string normal_directory_path(std::string_view path, PathStyle style);
+std::string normal_directory_path(std::string_view path);
+
 // `dir` joined with `name` in normal written form; an empty `dir` or "." gives the
 // bare `name`.
 std::string join_path(std::string_view dir, std::string_view name, PathStyle style);

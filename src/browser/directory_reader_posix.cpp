@@ -22,7 +22,7 @@ ListResult list_directory(const std::string& path) {
     if (dir == nullptr) {
         return failure_from(errno);
     }
-    std::vector<std::string> names;
+    std::vector<ListedEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -30,7 +30,7 @@ ListResult list_directory(const std::string& path) {
             break;
         }
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
+            entries.push_back({entry->d_name, std::nullopt});
         }
     }
     const int read_error = errno;
@@ -38,7 +38,7 @@ ListResult list_directory(const std::string& path) {
     if (read_error != 0) {
         return failure_from(read_error);
     }
-    return names;
+    return entries;
 }
 
 } // namespace brenvik

@@ -1,3 +1,4 @@
+#include "base/listed_status_win32.h"
 #include "base/path_form.h"
 #include "base/wide_text.h"
 #include "browser/directory_reader.h"
@@ -27,19 +28,19 @@ ListResult list_directory(const std::string& path) {
     const HANDLE search =
         FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                          FIND_FIRST_EX_LARGE_FETCH);
-    std::vector<std::string> names;
+    std::vector<ListedEntry> entries;
     if (search == INVALID_HANDLE_VALUE) {
         // An empty root has not even "." and "..".
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) {
-            return names;
+            return entries;
         }
         return failure_from(error);
     }
     do {
         const std::wstring_view name = entry.cFileName;
         if (name != L"." && name != L"..") {
-            names.push_back(utf8_from_wide(name));
+            entries.push_back({utf8_from_wide(name), listed_status(entry)});
         }
     } while (FindNextFileW(search, &entry));
     const DWORD end = GetLastError();
@@ -47,7 +48,7 @@ ListResult list_directory(const std::string& path) {
     if (end != ERROR_NO_MORE_FILES) {
         return failure_from(end);
     }
-    return names;
+    return entries;
 }
 
 } // namespace brenvik

@@ -62,7 +62,7 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order) {
 
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
                           const DirectoryReader& reader) {
-    const std::string dir = normal_path(dir_text);
+    const std::string dir = normal_directory_path(dir_text);
     if (!reader.is_directory(dir)) {
         return ScanFailure{ScanFailure::Kind::NotFound, dir, {}};
     }
@@ -76,17 +76,35 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
     // Only names with a supported extension can become rows, so the others are neither
     // sorted nor examined; a stable order of the rest is the order the full list would
     // give them.
-    std::vector<std::string> names = std::move(std::get<std::vector<std::string>>(listed));
-    std::erase_if(names, [](const std::string& name) { return !is_supported_image(name); });
+    std::vector<ListedEntry> entries = std::move(std::get<std::vector<ListedEntry>>(listed));
+    std::erase_if(entries,
+                  [](const ListedEntry& entry) { return !is_supported_image(entry.name); });
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (ListedEntry& entry : entries) {
+        names.push_back(std::move(entry.name));
+    }
 
     ScanListing listing;
     for (const std::size_t index : order(names)) {
         const std::string& name = names[index];
+        const std::optional<FileStatus>& status = entries[index].status;
         std::string id = join_path(dir, name);
-        if (!reader.is_regular_file(id)) {
-            continue;
+        // The listing's own status where it has one: asking again opens each file, a round
+        // trip to the server on a network share. Without one (a link, whose target decides,
+        // or a listing that tells no status) the reader asks, following links.
+        std::optional<std::uint64_t> size;
+        if (status) {
+            if (!status->regular_file) {
+                continue;
+            }
+            size = status->size;
+        } else {
+            if (!reader.is_regular_file(id)) {
+                continue;
+            }
+            size = reader.file_size(id);
         }
-        const std::optional<std::uint64_t> size = reader.file_size(id);
         std::string type = ascii_upper(file_extension(name));
         std::string display = valid_utf8(name);
         listing.rows.push_back(FileRow{std::move(id), name, std::move(display),

@@ -51,8 +51,9 @@ using ScanResult = std::variant<ScanListing, ScanFailure>;
 // lives apart because it needs ICU).
 using NameOrder = std::function<std::vector<std::size_t>(const std::vector<std::string>&)>;
 
-// Lists `dir_text` (taken as typed; "" means the working directory) one level deep,
-// rows in `order`.
+// Lists `dir_text` (taken as typed, but for the ending that Windows drops, as
+// normal_directory_path says; "" means the working directory) one level deep, rows in
+// `order`.
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order);
 // The same through `reader`, which makes every file-system call (directory_reader.h).
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,

@@ -80,10 +80,10 @@ protected:
             to_open.pop_back();
             ::chmod(dir.c_str(), 0755);
             const ListResult listed = system_directory_reader().list(dir);
-            if (const auto* names = std::get_if<std::vector<std::string>>(&listed)) {
-                for (const std::string& name : *names) {
+            if (const auto* entries = std::get_if<std::vector<ListedEntry>>(&listed)) {
+                for (const ListedEntry& entry : *entries) {
                     struct stat info {};
-                    const std::string path = dir + "/" + name;
+                    const std::string path = dir + "/" + entry.name;
                     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
                         to_open.push_back(path);
                     }

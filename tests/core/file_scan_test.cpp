@@ -85,13 +85,15 @@ TEST(FileExtension, SkipsLeadingDotsAndTakesTheLastDot) {
 }
 
 // A directory held in memory: entries in listing order, each a regular file with a size
-// (or with an unreadable one) or something else. It records every status call.
+// (or with an unreadable one) or something else, whose status the listing tells or leaves
+// to a call of its own. It records every status call.
 class FakeReader final : public DirectoryReader {
 public:
     struct Entry {
         std::string name;
         bool regular = true;
         std::optional<std::uint64_t> size = 2048;
+        bool listed_status = false;
     };
 
     explicit FakeReader(std::vector<Entry> entries) : entries_(std::move(entries)) {}
@@ -106,11 +108,15 @@ public:
         if (list_failure) {
             return *list_failure;
         }
-        std::vector<std::string> names;
+        std::vector<ListedEntry> listed;
         for (const Entry& entry : entries_) {
-            names.push_back(entry.name);
+            std::optional<FileStatus> status;
+            if (entry.listed_status) {
+                status = FileStatus{false, entry.regular, entry.size.value_or(0)};
+            }
+            listed.push_back({entry.name, status});
         }
-        return names;
+        return listed;
     }
     bool is_regular_file(const std::string& path) const override {
         checked.push_back(path);
@@ -184,6 +190,35 @@ TEST(Scan, ReadsEachStatusAtMostOnce) {
                                         join_path("isos", "a.iso")}));
     EXPECT_EQ(reader.sized,
               (std::vector<std::string>{join_path("isos", "b.cue"), join_path("isos", "a.iso")}));
+}
+
+// The listing's own status is taken as it stands; only an entry without one (on Windows a
+// link, whose target decides) is asked about, once for its kind and once for its size.
+TEST(Scan, TakesTheListedStatusAndAsksOnlyForEntriesWithout) {
+    constexpr bool LISTED = true;
+    constexpr bool ASKED = false;
+    FakeReader reader({{"a.iso", true, 1280, LISTED},
+                       {"dir.iso", false, 0, LISTED},
+                       {"link.iso", true, 700 * KiB * KiB, ASKED},
+                       {"folder.iso", false, 0, ASKED},
+                       {"b.cue", true, 0, LISTED},
+                       {"odd.iso", true, std::nullopt, ASKED}});
+    const ScanResult result = scan_directory("isos", reversed, reader);
+    const auto& rows = std::get<ScanListing>(result).rows;
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"odd.iso", "?"}, {"b.cue", "0.0 B"}, {"link.iso", "700.0 MB"}, {"a.iso", "1.2 KB"}};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].first);
+        EXPECT_EQ(rows[i].id, join_path("isos", expected[i].first));
+        EXPECT_EQ(rows[i].size_text, expected[i].second) << rows[i].name;
+    }
+    EXPECT_EQ(reader.checked, (std::vector<std::string>{join_path("isos", "odd.iso"),
+                                                        join_path("isos", "folder.iso"),
+                                                        join_path("isos", "link.iso")}));
+    EXPECT_EQ(reader.sized, (std::vector<std::string>{join_path("isos", "odd.iso"),
+                                                      join_path("isos", "link.iso")}));
 }
 
 TEST(Scan, DisplayNameReplacesIllFormedUtf8) {

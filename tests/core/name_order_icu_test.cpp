@@ -132,7 +132,13 @@ class ListingReader final : public DirectoryReader {
 public:
     explicit ListingReader(std::vector<std::string> names) : names_(std::move(names)) {}
     bool is_directory(const std::string&) const override { return true; }
-    ListResult list(const std::string&) const override { return names_; }
+    ListResult list(const std::string&) const override {
+        std::vector<ListedEntry> entries;
+        for (const std::string& name : names_) {
+            entries.push_back({name, std::nullopt});
+        }
+        return entries;
+    }
     bool is_regular_file(const std::string&) const override { return true; }
     std::optional<std::uint64_t> file_size(const std::string&) const override { return 2048; }
 

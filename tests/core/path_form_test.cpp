@@ -100,6 +100,45 @@ TEST(NormalPath, IsStableOnItsOwnOutput) {
     }
 }
 
+// Windows drops the blanks and dots that end the last component of a path it opens;
+// POSIX keeps every byte.
+TEST(NormalDirectoryPath, DropsTheEndingWindowsDrops) {
+    struct Case {
+        std::string_view input;
+        std::string_view windows;
+        std::string_view posix;
+    };
+    const Case cases[] = {
+        {"C:\\isos", "C:\\isos", "C:\\isos"},
+        {"C:\\isos ", "C:\\isos", "C:\\isos "},
+        {"C:\\isos.", "C:\\isos", "C:\\isos."},
+        {"C:\\isos. . ", "C:\\isos", "C:\\isos. . "},
+        {"C:\\isos \\", "C:\\isos", "C:\\isos \\"},
+        {"C:\\isos\\...", "C:\\isos", "C:\\isos\\..."},
+        {"C:\\x \\ .", "C:\\x", "C:\\x \\ ."},
+        {"C:\\a \\isos", "C:\\a \\isos", "C:\\a \\isos"},
+        {"C:\\. \\", "C:\\", "C:\\. \\"},
+        {"C:isos.", "C:isos", "C:isos."},
+        {"C: ", "C:", "C: "},
+        {"isos ", "isos", "isos "},
+        {" isos", " isos", " isos"},
+        {"..", "..", ".."},
+        {"isos\\..", "isos\\..", "isos\\.."},
+        {"...", ".", "..."},
+        {"", ".", "."},
+        {"/isos/ /", "\\isos", "/isos/ "},
+        {"\\\\server\\share\\isos .", "\\\\server\\share\\isos", "\\\\server\\share\\isos ."},
+        {"\\\\server\\share\\ ", "\\\\server\\share\\", "\\\\server\\share\\ "},
+        {"\\\\?\\C:\\isos ", "\\\\?\\C:\\isos ", "\\\\?\\C:\\isos "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(normal_directory_path(c.input, PathStyle::Windows), c.windows)
+            << "input: '" << c.input << "'";
+        EXPECT_EQ(normal_directory_path(c.input, PathStyle::Posix), c.posix)
+            << "input: '" << c.input << "'";
+    }
+}
+
 struct JoinCase {
     std::string_view dir;
     std::string_view name;
