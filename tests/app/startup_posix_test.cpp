@@ -381,13 +381,12 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         QTemporaryDir runtime;
         QProcess server;
-        server.setProcessChannelMode(QProcess::MergedChannels);
         if (display_server == "Xvfb") {
             server.start(executable,
                          {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
             QVERIFY(server.waitForReadyRead(20'000));
             const QString display = QString::fromLatin1(server.readLine()).trimmed();
-            QVERIFY2(!display.isEmpty(), server.readAll().constData());
+            QVERIFY2(!display.isEmpty(), server.readAllStandardError().constData());
             environment.insert("QT_QPA_PLATFORM", "xcb");
             environment.insert("DISPLAY", ":" + display);
         } else {
@@ -396,6 +395,8 @@ private slots:
             QProcessEnvironment compositor = environment;
             compositor.insert("XDG_RUNTIME_DIR", runtime.path());
             server.setProcessEnvironment(compositor);
+            server.setStandardOutputFile(QProcess::nullDevice());
+            server.setStandardErrorFile(QProcess::nullDevice());
             server.start(executable, {"--backend=headless-backend.so", "--socket=brenvik-test",
                                       "--idle-time=0"});
             QVERIFY(wait_for_file(runtime.filePath("brenvik-test"), 20'000));
