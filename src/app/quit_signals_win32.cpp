@@ -35,7 +35,10 @@ public:
             quit();
             QCoreApplication::exit(0);
         });
-        *result = 0;
+        // A posted message reaches the filters from the event loop, which has no result.
+        if (result != nullptr) {
+            *result = 0;
+        }
         return true;
     }
 

@@ -27,7 +27,10 @@ struct SessionEndGuard::Native final : QAbstractNativeEventFilter {
         if (static_cast<const MSG*>(message)->message != WM_QUERYENDSESSION) {
             return false;
         }
-        *result = FALSE;
+        // A posted message reaches the filters from the event loop, which has no result.
+        if (result != nullptr) {
+            *result = FALSE;
+        }
         return true;
     }
 

@@ -15,9 +15,10 @@ using namespace brenvik;
 
 namespace {
 
-// Whether the program's filters took a WM_CLOSE to `window` from Qt's own handling.
+// Whether the program's filters took a WM_CLOSE to `window` from Qt's own handling. taskkill
+// posts it, so it comes from the event loop.
 bool close_taken_from_qt(QWidget& window) {
-    return filtered_message(window, WM_CLOSE).has_value();
+    return filtered_message(window, WM_CLOSE, 0, Delivery::Posted).has_value();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Plays Windows and other programs towards the real program under wine:
 //   session_probe query-end-session
 //       sends WM_QUERYENDSESSION to the program's window, as Windows does before log-off,
-//       shut-down and an update's restart, and prints "allowed" or "refused"
+//       shut-down and an update's restart, prints "allowed" or "refused", and calls the
+//       log-off off
 //   session_probe hold-lock-name OUTPUT SECONDS
 //       holds an object of another kind (a mutex) under the name of OUTPUT's lock for SECONDS,
 //       as a program that took the name first would
@@ -41,13 +42,19 @@ int query_end_session() {
         std::puts("no answer");
         return 2;
     }
+    // The probe only asks: Windows then tells every window that the log-off was called off,
+    // as it does when a program refused it. Qt holds back keys and clicks until it hears so.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                        &ignored);
     std::puts(answer == FALSE ? "refused" : "allowed");
     return 0;
 }
 
 int hold_lock_name(const std::wstring& output, int seconds) {
-    const std::string name = "Local\\" + brenvik::output_lock_name(brenvik::output_guard_key(
-                                              brenvik::utf8_from_wide(output)));
+    const std::string name =
+        "Local\\" +
+        brenvik::output_lock_name(brenvik::output_guard_key(brenvik::utf8_from_wide(output)));
     const HANDLE mutex =
         CreateMutexW(nullptr, FALSE, std::wstring(name.begin(), name.end()).c_str());
     if (mutex == nullptr) {
