@@ -1,5 +1,6 @@
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
+#include "support/counting_reader.h"
 #include "support/scan_description.h"
 
 #include <algorithm>
@@ -170,28 +171,6 @@ TEST_F(ScanDir, DanglingLinkIsNotFound) {
     EXPECT_EQ(describe(scan_directory(path("dangling"), ascii_order)),
               "not found: " + path("dangling"));
 }
-
-// Wraps the system's reader and records every status call.
-class CountingReader final : public DirectoryReader {
-public:
-    mutable std::vector<std::string> checked;
-    mutable std::vector<std::string> sized;
-
-    bool is_directory(const std::string& path) const override {
-        return system_directory_reader().is_directory(path);
-    }
-    ListResult list(const std::string& path) const override {
-        return system_directory_reader().list(path);
-    }
-    bool is_regular_file(const std::string& path) const override {
-        checked.push_back(path);
-        return system_directory_reader().is_regular_file(path);
-    }
-    std::optional<std::uint64_t> file_size(const std::string& path) const override {
-        sized.push_back(path);
-        return system_directory_reader().file_size(path);
-    }
-};
 
 TEST_F(ScanDir, ExaminesEachEntryOnceAndEachRowOnceMore) {
     write_file(path("a.iso"), 1);

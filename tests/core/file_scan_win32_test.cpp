@@ -2,6 +2,7 @@
 #include "base/wide_text.h"
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
+#include "support/counting_reader.h"
 #include "support/scan_description.h"
 
 #include <algorithm>
@@ -118,28 +119,6 @@ TEST_F(ScanDirWin32, ListsRegularImageFilesWithTheirSizes) {
         EXPECT_EQ(rows[i].type_text, expected[i][2]);
     }
 }
-
-// Wraps the system's reader and records every status call made for a single entry.
-class CountingReader final : public DirectoryReader {
-public:
-    mutable std::vector<std::string> checked;
-    mutable std::vector<std::string> sized;
-
-    bool is_directory(const std::string& path) const override {
-        return system_directory_reader().is_directory(path);
-    }
-    ListResult list(const std::string& path) const override {
-        return system_directory_reader().list(path);
-    }
-    bool is_regular_file(const std::string& path) const override {
-        checked.push_back(path);
-        return system_directory_reader().is_regular_file(path);
-    }
-    std::optional<std::uint64_t> file_size(const std::string& path) const override {
-        sized.push_back(path);
-        return system_directory_reader().file_size(path);
-    }
-};
 
 // The directory search tells each entry's kind and size: opening every image to ask again
 // took seconds in a large folder, and a round trip per file on a network share.
