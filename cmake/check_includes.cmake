@@ -1,21 +1,44 @@
-# Refuses include lines that run against the arrows between the program's parts:
-#   app -> tools, browser, base;   tools -> base;   browser -> base;   base -> nothing of ours.
-# Qt headers belong to app alone, ICU's to the file name order (files ending in _icu.cpp).
-# Run as: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
+# Refuses include lines that run against the arrows between the program's parts, as
+# architecture.json lists them: each part may include from the parts it names. Qt headers
+# belong to the parts named under "qt", ICU's to the file name order (files ending in
+# _icu.cpp).
+# Run as: cmake -DSOURCE_DIR=<src> -DARCHITECTURE=<architecture.json> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-if(NOT DEFINED SOURCE_DIR)
-    message(FATAL_ERROR "check_includes.cmake needs -DSOURCE_DIR=<the source folder>")
-endif()
+foreach(needed IN ITEMS SOURCE_DIR ARCHITECTURE)
+    if(NOT DEFINED ${needed})
+        message(FATAL_ERROR "check_includes.cmake needs -D${needed}=<path>")
+    endif()
+endforeach()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(allowed_base base)
-set(allowed_tools base tools)
-set(allowed_browser base browser)
-set(allowed_app base tools browser app)
+file(READ ${ARCHITECTURE} architecture)
+string(JSON part_count LENGTH "${architecture}" parts)
+math(EXPR last_part "${part_count} - 1")
+set(parts "")
+foreach(index RANGE ${last_part})
+    string(JSON part MEMBER "${architecture}" parts ${index})
+    list(APPEND parts ${part})
+    string(JSON allowed_count LENGTH "${architecture}" parts ${part})
+    set(allowed_${part} "")
+    if(allowed_count GREATER 0)
+        math(EXPR last_allowed "${allowed_count} - 1")
+        foreach(allowed_index RANGE ${last_allowed})
+            string(JSON allowed GET "${architecture}" parts ${part} ${allowed_index})
+            list(APPEND allowed_${part} ${allowed})
+        endforeach()
+    endif()
+endforeach()
+set(qt_parts "")
+string(JSON qt_count LENGTH "${architecture}" qt)
+math(EXPR last_qt "${qt_count} - 1")
+foreach(index RANGE ${last_qt})
+    string(JSON qt_part GET "${architecture}" qt ${index})
+    list(APPEND qt_parts ${qt_part})
+endforeach()
 
 set(violations "")
 set(checked 0)
-foreach(part IN ITEMS base tools browser app)
+foreach(part IN LISTS parts)
     file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${part}/*.h
          ${SOURCE_DIR}/${part}/*.cpp)
     list(LENGTH files count)
@@ -32,7 +55,7 @@ foreach(part IN ITEMS base tools browser app)
                 endif()
             elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
                 set(included ${CMAKE_MATCH_1})
-                if(NOT part STREQUAL "app" AND included MATCHES "^(Q|qt)")
+                if(NOT part IN_LIST qt_parts AND included MATCHES "^(Q|qt)")
                     list(APPEND violations "${file}: <${included}> (Qt belongs to app alone)")
                 endif()
                 if(included MATCHES "^unicode/" AND NOT file MATCHES "_icu\\.cpp$")

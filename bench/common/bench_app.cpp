@@ -3,7 +3,7 @@
 #include "app/large_blocks.h"
 #include "app/tool_runner.h"
 #include "app/window_setup.h"
-#include "tools/output_handover.h"
+#include "process/output_handover.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -5,7 +5,7 @@
 
 #include "bench_app.h"
 #include "bench_support.h"
-#include "tools/output_handover.h"
+#include "process/output_handover.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,9 +10,9 @@
 #include "app/window_setup.h"
 #include "base/path_form.h"
 #include "base/standard_streams.h"
+#include "process/output_handover.h"
+#include "process/process_runner.h"
 #include "tools/file_probe.h"
-#include "tools/output_handover.h"
-#include "tools/process_runner.h"
 
 #include <QApplication>
 #include <QFile>

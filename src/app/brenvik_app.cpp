@@ -10,8 +10,8 @@
 #include "app/window_setup.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
+#include "process/output_guard.h"
 #include "tools/options.h"
-#include "tools/output_guard.h"
 #include "tools/tool_names.h"
 
 #include <QAction>

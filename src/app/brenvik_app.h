@@ -4,10 +4,10 @@
 #include "app/command_worker.h"
 #include "app/dialogs.h"
 #include "app/ui_channel.h"
+#include "process/output_text.h"
+#include "process/tool_time_limit.h"
 #include "tools/commands.h"
-#include "tools/output_text.h"
 #include "tools/tool_discovery.h"
-#include "tools/tool_time_limit.h"
 
 #include <QString>
 #include <QStringList>

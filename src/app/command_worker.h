@@ -2,9 +2,9 @@
 
 #include "app/tool_runner.h"
 #include "app/ui_channel.h"
+#include "process/output_text.h"
+#include "process/process_runner.h"
 #include "tools/commands.h"
-#include "tools/output_text.h"
-#include "tools/process_runner.h"
 
 #include <QStringList>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "process/output_lock.h"
+#include "process/process_runner.h"
 #include "tools/commands.h"
-#include "tools/output_lock.h"
-#include "tools/process_runner.h"
 
 #include <chrono>
 #include <functional>

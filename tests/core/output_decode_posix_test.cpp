@@ -1,4 +1,4 @@
-#include "tools/output_text.h"
+#include "process/output_text.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

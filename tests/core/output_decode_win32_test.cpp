@@ -1,4 +1,4 @@
-#include "tools/output_text.h"
+#include "process/output_text.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

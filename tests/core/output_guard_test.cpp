@@ -1,4 +1,4 @@
-#include "tools/output_guard.h"
+#include "process/output_guard.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
+#include "process/output_handover.h"
+#include "process/output_lock.h"
+#include "process/process_runner.h"
 #include "support/standin.h"
-#include "tools/output_handover.h"
-#include "tools/output_lock.h"
-#include "tools/process_runner.h"
 
 #include <array>
 #include <atomic>

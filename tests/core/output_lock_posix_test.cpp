@@ -1,5 +1,5 @@
+#include "process/output_lock.h"
 #include "support/temp_tree.h"
-#include "tools/output_lock.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

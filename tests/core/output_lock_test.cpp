@@ -1,4 +1,4 @@
-#include "tools/output_lock.h"
+#include "process/output_lock.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "base/wide_text.h"
-#include "tools/output_lock.h"
+#include "process/output_lock.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
 #include "base/platform.h"
-#include "tools/output_text.h"
+#include "process/output_text.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "base/native_path.h"
+#include "process/process_runner.h"
 #include "support/standin.h"
-#include "tools/process_runner.h"
 
 #include <algorithm>
 #include <cerrno>

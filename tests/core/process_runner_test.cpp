@@ -1,9 +1,9 @@
 #include "base/native_path.h"
 #include "base/platform.h"
+#include "process/output_text.h"
+#include "process/process_runner.h"
 #include "support/standin.h"
 #include "support/temp_tree.h"
-#include "tools/output_text.h"
-#include "tools/process_runner.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "base/native_path.h"
 #include "base/wide_text.h"
+#include "process/output_handover.h"
+#include "process/output_lock.h"
+#include "process/process_runner.h"
 #include "support/standin.h"
 #include "support/temp_tree.h"
-#include "tools/output_handover.h"
-#include "tools/output_lock.h"
-#include "tools/process_runner.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Decodes two streams of fuzzed bytes, strips and splits them, and checks the result against
 // a plain reference that works on code points, written apart from the byte-level code.
 
-#include "tools/output_text.h"
+#include "process/output_text.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,8 +7,8 @@
 //       holds an object of another kind (a mutex) under the name of OUTPUT's lock for SECONDS,
 //       as a program that took the name first would
 #include "base/wide_text.h"
-#include "tools/output_guard.h"
-#include "tools/output_lock.h"
+#include "process/output_guard.h"
+#include "process/output_lock.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/platform.h"
+#include "process/process_runner.h"
 #include "support/temp_tree.h"
-#include "tools/process_runner.h"
 
 #include <cstdint>
 #include <filesystem>

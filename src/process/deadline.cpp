@@ -1,4 +1,4 @@
-#include "tools/deadline.h"
+#include "process/deadline.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "tools/output_text.h"
+#include "process/output_text.h"
 
-#include "tools/tool_time_limit.h"
+#include "process/tool_time_limit.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "base/wide_text.h"
-#include "tools/output_decode.h"
+#include "process/output_decode.h"
 
 #include <climits>
 #include <windows.h>

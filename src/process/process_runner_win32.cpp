@@ -1,10 +1,10 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
-#include "tools/deadline.h"
-#include "tools/output_handover.h"
-#include "tools/process_runner.h"
-#include "tools/process_spawn.h"
-#include "tools/process_start_win32.h"
+#include "process/deadline.h"
+#include "process/output_handover.h"
+#include "process/process_runner.h"
+#include "process/process_spawn.h"
+#include "process/process_start_win32.h"
 
 #include <algorithm>
 #include <array>

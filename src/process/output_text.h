@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/output_decode.h"
-#include "tools/process_runner.h"
+#include "process/output_decode.h"
+#include "process/process_runner.h"
 
 #include <string>
 #include <string_view>

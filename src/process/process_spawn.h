@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/process_runner.h"
+#include "process/process_runner.h"
 
 #include <chrono>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "base/file_descriptor_posix.h"
-#include "tools/output_handover.h"
-#include "tools/spawn_setup_posix.h"
+#include "process/output_handover.h"
+#include "process/spawn_setup_posix.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/process_start_win32.h"
+#include "process/process_start_win32.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
-#include "tools/output_handover.h"
-#include "tools/process_start_win32.h"
+#include "process/output_handover.h"
+#include "process/process_start_win32.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/platform.h"
-#include "tools/output_lock.h"
+#include "process/output_lock.h"
 
 #include <chrono>
 #include <cstdint>

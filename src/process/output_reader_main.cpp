@@ -1,4 +1,4 @@
-#include "tools/output_handover.h"
+#include "process/output_handover.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/output_lock.h"
+#include "process/output_lock.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/output_guard.h"
+#include "process/output_guard.h"
 
 #include "base/case_fold.h"
 #include "base/native_path.h"

@@ -1,9 +1,9 @@
 #include "base/file_descriptor_posix.h"
-#include "tools/deadline.h"
-#include "tools/output_handover.h"
-#include "tools/process_runner.h"
-#include "tools/process_spawn.h"
-#include "tools/spawn_setup_posix.h"
+#include "process/deadline.h"
+#include "process/output_handover.h"
+#include "process/process_runner.h"
+#include "process/process_spawn.h"
+#include "process/spawn_setup_posix.h"
 
 #include <algorithm>
 #include <array>

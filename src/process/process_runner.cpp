@@ -1,7 +1,7 @@
-#include "tools/process_runner.h"
+#include "process/process_runner.h"
 
-#include "tools/deadline.h"
-#include "tools/process_spawn.h"
+#include "process/deadline.h"
+#include "process/process_spawn.h"
 
 #include <exception>
 #include <new>

@@ -1,6 +1,6 @@
 #include "base/case_fold.h"
 #include "base/utf8.h"
-#include "tools/output_decode.h"
+#include "process/output_decode.h"
 
 #include <cerrno>
 #include <cstddef>
