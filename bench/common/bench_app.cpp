@@ -1,8 +1,6 @@
 #include "bench_app.h"
 
-#include "app/large_blocks.h"
 #include "app/tool_runner.h"
-#include "app/window_setup.h"
 #include "process/output_handover.h"
 
 #include <QApplication>
@@ -64,15 +62,11 @@ CommandWatch::CommandWatch(BrenvikApp& app, QEventLoop& loop, QString started_st
     });
 }
 
-std::unique_ptr<QApplication> offscreen_application(int& argc, char** argv) {
+std::unique_ptr<PreparedApplication> offscreen_application(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // As the program sets it at start: it decides whether the log's growing arrays are copied.
-    map_large_blocks_apart();
-    auto application = std::make_unique<QApplication>(argc, argv);
-    apply_preferred_style(*application);
-    return application;
+    return std::make_unique<PreparedApplication>(argc, argv);
 }
 
 ScratchDir::ScratchDir(const std::string& purpose) {

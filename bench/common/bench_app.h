@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/application.h"
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
 
@@ -9,7 +10,6 @@
 #include <optional>
 #include <string>
 
-class QApplication;
 class QEventLoop;
 
 namespace brenvik::bench {
@@ -58,9 +58,9 @@ private:
     bool finished_ = false;
 };
 
-// Runs `argc`/`argv` through QApplication on the offscreen platform unless another one
-// was chosen, so that benchmarks run without a display.
-std::unique_ptr<QApplication> offscreen_application(int& argc, char** argv);
+// The process and the application prepared as the program prepares them, on the offscreen
+// platform unless another one was chosen, so that benchmarks run without a display.
+std::unique_ptr<PreparedApplication> offscreen_application(int argc, char** argv);
 
 // A fresh directory under /dev/shm (or /tmp), removed with everything in it on destruction.
 class ScratchDir {

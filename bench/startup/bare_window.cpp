@@ -1,4 +1,4 @@
-// The baseline of the start-up benchmark: the least a Qt Widgets program does to show a
+// The reference of the start-up benchmark, for information: the least a Qt Widgets program does to show a
 // main window of the program's minimum size with a line of text in it. Text is what makes a
 // program read fontconfig's configuration and load a font, which no window with text skips.
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up to the first frame of the window: the real program against a bare Qt main window
-# that shows a line of text, and for information against its own window built by plain Qt, all
+# Start-up to the first frame of the window: the real program against its own window built by
+# plain Qt, and for information against a bare Qt main window that shows a line of text, all
 # on one Xvfb display started here. Usage: bench.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -52,5 +52,5 @@ cd "$work/cwd"
 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="$bus_address" \
     "$build/bench/startup_bench" \
     "$build/src/brenvik" "Brenvik Compression Tool" \
-    "$build/bench/bare_window" "Bare Qt window" \
-    "$build/bench/plain_window" "Plain Qt window"
+    "$build/bench/plain_window" "Plain Qt window" \
+    "$build/bench/bare_window" "Bare Qt window"

@@ -1,9 +1,9 @@
-// A reference for the start-up benchmark: the program's window as a plain Qt Widgets program
+// The baseline of the start-up benchmark: the program's window as a plain Qt Widgets program
 // builds it, in main and in one pass, with nothing the program does around it (no tool
 // discovery, no directory listing, no threads beside the window, Qt's stock Fusion style).
 // The same regions, texts, faces, list and log sizes, so that it draws about as many pixels
-// and glyphs as the program. Against the bare window it shows what the window's content
-// costs; against the program, what the program adds to that or saves.
+// and glyphs as the program. Against the program it shows what the program adds to the
+// window's own cost; against the bare window, what the window's content costs.
 
 #include <QApplication>
 #include <QButtonGroup>

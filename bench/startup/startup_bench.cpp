@@ -32,7 +32,7 @@ using namespace brenvik::bench;
 namespace {
 
 constexpr int DEFAULT_ROUNDS = 21;
-constexpr double TARGET_RATIO = 1.15;
+constexpr double TARGET_RATIO = 1.05;
 constexpr auto START_LIMIT = std::chrono::seconds(30);
 
 // The DAMAGE extension, spoken directly so that the benchmark needs no library beyond

@@ -3,9 +3,7 @@
 #include "app/app_info.h"
 #include "app/brenvik_app.h"
 #include "app/dialogs.h"
-#include "app/large_blocks.h"
 #include "app/quit_signals.h"
-#include "app/session_bus.h"
 #include "app/tool_runner.h"
 #include "app/window_setup.h"
 #include "base/path_form.h"
@@ -14,19 +12,32 @@
 #include "process/process_runner.h"
 #include "tools/file_probe.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QMainWindow>
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 namespace brenvik {
 
 namespace {
+
+// The log's document keeps its text and its blocks in arrays that double as tool output
+// grows them. glibc serves a block below its mapping threshold, which it raises up to 32 MiB
+// as large blocks are freed, from the heap, where growing the block copies it into fresh
+// pages: with a million lines of output the UI thread stopped for 60-220 ms while one of them
+// doubled. A block mapped on its own grows by moving its pages, at any size. Growing a block
+// below 1 MiB copies a few milliseconds' worth at most, and smaller blocks come and go often
+// enough that the heap should keep serving them. A fixed threshold also ends glibc's raising
+// of it; glibc refuses only a threshold above 32 MiB, so this cannot fail. Other C libraries
+// take no such setting.
+void map_large_blocks_apart() {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 // The output reader lies beside the program's own file, which Qt finds on every system
 // (not only through Linux's /proc/self/exe).
@@ -37,7 +48,7 @@ std::string reader_beside_program() {
 
 } // namespace
 
-int run_application(int argc, char** argv, const StartHooks& hooks) {
+PreparedApplication::PreparedApplication(int argc, char** argv) {
     open_standard_streams();
     map_large_blocks_apart();
     // Before any thread exists, so that no thread starts a tool under what a launcher set.
@@ -46,32 +57,29 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     // Tool output is decoded in the locale's encoding, which must be read before Qt starts:
     // Qt 6.5 and later switch a non-UTF-8 LC_CTYPE to UTF-8 while creating the application.
     std::setlocale(LC_ALL, "");
-    const OutputEncoding encoding = current_output_encoding();
-    const std::string program_path = file_probe::program_path(argc > 0 ? argv[0] : nullptr);
+    encoding_ = current_output_encoding();
+    program_path_ = file_probe::program_path(argc > 0 ? argv[0] : nullptr);
 
     // The program takes no options, and Qt's own (-reverse, -qwindowgeometry, -style) would
-    // change the window, so Qt sees the program's name alone. Qt keeps pointers into this
-    // vector for as long as the application lives.
-    char fallback_name[] = "brenvik";
-    char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name, nullptr};
-    int qt_argc = 1;
-    QApplication application(qt_argc, qt_argv);
+    // change the window.
+    qt_argv_[0] = argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name_;
+    application_ = std::make_unique<QApplication>(qt_argc_, qt_argv_);
     // Lets the desktop match the window with its launcher entry and icon.
     QGuiApplication::setDesktopFileName(APP_ID);
-    // Reading the font database (on Linux fontconfig's configuration, then every installed
-    // font) is the largest single part of the start-up, and nothing needs it before the
-    // window's first text, so it is read beside the set-up that comes before and beside the
-    // connection to the session bus. Qt's font database is thread-safe: a first user on the
-    // UI thread waits for the reading to end.
-    const std::jthread font_database([] { static_cast<void>(QFontDatabase::families()); });
-    const std::jthread session_bus = connect_session_bus_beside();
+    apply_preferred_style(*application_);
+}
+
+PreparedApplication::~PreparedApplication() = default;
+
+int run_application(int argc, char** argv, const StartHooks& hooks) {
+    const PreparedApplication prepared(argc, argv);
 
     QMainWindow root;
     root.setMinimumSize(650, 420);
-    apply_preferred_style(application);
 
     QtDialogs dialogs(&root);
-    AppEnvironment environment{current_discovery_context(program_path), encoding};
+    AppEnvironment environment{current_discovery_context(prepared.program_path()),
+                               prepared.encoding()};
     // A program copied without its reader still runs tools, but they end with it.
     const std::string reader = normal_path(reader_beside_program());
     if (file_probe::is_executable_file(reader)) {

@@ -64,7 +64,6 @@ BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironmen
     tools_available = discover_tools(environment_.discovery);
     selected_file.reset();
     selected_dir.reset();
-    load_window_faces();
     _build_menu();
     _build_ui();
     _update_tool_availability();

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,17 +135,6 @@ void tab_to_checked_button(QMainWindow& root, const std::map<QString, QRadioButt
 }
 
 } // namespace
-
-void load_window_faces() {
-    // Beside the window's own faces, the application's, and its bold form, in which the style
-    // draws the titles of group boxes.
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    for (const QFont& font :
-         {QApplication::font(), bold, file_label_font(), status_font(), log_font()}) {
-        static_cast<void>(QFontMetrics(font).horizontalAdvance(QStringLiteral("Compress")));
-    }
-}
 
 WindowMenu build_menu(QMainWindow& root) {
     WindowMenu menu;

@@ -17,12 +17,6 @@ struct WindowMenu {
     QAction* about = nullptr;
 };
 
-// Loads the faces the window's texts are set in and shapes a word in each, so that making and
-// first drawing the window find them ready. Qt keeps faces per thread: this runs on the UI
-// thread, before the menu bar is made, which waits for the session bus that meanwhile connects
-// (see session_bus.h).
-void load_window_faces();
-
 // Makes the menu bar of `root`: File with Quit, Help with Credits, Changelog and About; Alt
 // with the menu's initial opens it.
 WindowMenu build_menu(QMainWindow& root);

@@ -1,7 +1,5 @@
 #include "app/window_setup.h"
 
-#include "app/image_plugin_free_style.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +36,7 @@ std::optional<QString> preferred_style(const QStringList& offered) {
 
 void apply_preferred_style(QApplication& application) {
     if (const auto style = preferred_style(QStyleFactory::keys())) {
-        application.setStyle(new ImagePluginFreeStyle(QStyleFactory::create(*style)));
+        application.setStyle(*style);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -588,5 +589,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AccessibilityTest)
+BRENVIK_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

@@ -2,6 +2,7 @@
 // and of the completion, and failures.
 
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -165,7 +166,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    const brenvik::PreparedApplication prepared(argc, argv);
     Bin2isoTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include "app/file_list.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
         return 2;
     }
-    QApplication application(argc, argv);
+    const brenvik::PreparedApplication prepared(argc, argv);
     BrowserPosixTest test;
     return QTest::qExec(&test, argc, argv);
 }

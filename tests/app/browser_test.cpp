@@ -3,6 +3,7 @@
 
 #include "app/file_list.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -268,6 +269,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(BrowserTest)
+BRENVIK_TEST_MAIN(BrowserTest)
 
 #include "browser_test.moc"

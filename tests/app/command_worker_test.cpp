@@ -2,6 +2,7 @@
 // window.
 
 #include "app/command_worker.h"
+#include "support/test_main.h"
 
 #include <QObject>
 #include <QTest>
@@ -132,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CommandWorkerTest)
+BRENVIK_TEST_MAIN(CommandWorkerTest)
 #include "command_worker_test.moc"

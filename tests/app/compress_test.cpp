@@ -4,6 +4,7 @@
 #include "app/file_list.h"
 #include "app/session_end_guard.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -440,5 +441,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CompressTest)
+BRENVIK_TEST_MAIN(CompressTest)
 #include "compress_test.moc"

@@ -2,6 +2,7 @@
 // broken on screen and copied.
 
 #include "app/log_view.h"
+#include "support/test_main.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -239,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogViewTest)
+BRENVIK_TEST_MAIN(LogViewTest)
 #include "log_view_test.moc"

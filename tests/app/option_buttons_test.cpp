@@ -2,6 +2,7 @@
 // report, and how a click in one radio group moves the other.
 
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -184,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionButtonsTest)
+BRENVIK_TEST_MAIN(OptionButtonsTest)
 #include "option_buttons_test.moc"

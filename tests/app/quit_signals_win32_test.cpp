@@ -52,5 +52,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QuitSignalsWin32Test)
+BRENVIK_TEST_MAIN(QuitSignalsWin32Test)
 #include "quit_signals_win32_test.moc"
+#include "support/test_main.h"

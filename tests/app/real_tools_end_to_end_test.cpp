@@ -6,6 +6,7 @@
 
 #include "app/file_list.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -217,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RealToolsEndToEndTest)
+BRENVIK_TEST_MAIN(RealToolsEndToEndTest)
 #include "real_tools_end_to_end_test.moc"

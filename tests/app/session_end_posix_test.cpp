@@ -2,6 +2,7 @@
 // on a session bus of the test's own with a portal that records what it is asked.
 
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -122,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SessionEndPosixTest)
+BRENVIK_TEST_MAIN(SessionEndPosixTest)
 #include "session_end_posix_test.moc"

@@ -54,5 +54,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(SessionEndWin32Test)
+BRENVIK_TEST_MAIN(SessionEndWin32Test)
 #include "session_end_win32_test.moc"
+#include "support/test_main.h"

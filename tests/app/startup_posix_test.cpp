@@ -8,6 +8,7 @@
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,25 +47,6 @@ void report(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), report_stream);
     std::fflush(report_stream);
-}
-
-// The image-format plugins this process has loaded, by file name.
-QStringList loaded_image_plugins() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return {QStringLiteral("(cannot read /proc/self/maps)")};
-    }
-    QStringList plugins;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype at = line.indexOf("/imageformats/");
-        if (at >= 0) {
-            const QString name = QFileInfo(QString::fromLocal8Bit(line.mid(at))).fileName();
-            if (!plugins.contains(name)) {
-                plugins.append(name);
-            }
-        }
-    }
-    return plugins;
 }
 
 // Once the command has ended, tells what the window showed (boxes, rows, log) and quits.
@@ -108,14 +90,6 @@ int run_child(char* program, const char* dir, const QString& scenario) {
     StartHooks hooks;
     hooks.dialogs = &dialogs;
     hooks.started = [&](BrenvikApp& app) {
-        if (scenario == QStringLiteral("first-frame")) {
-            QTimer::singleShot(0, app.root, [&app] {
-                app.root->grab();
-                report(QStringLiteral("image plugins: ") + loaded_image_plugins().join(' '));
-                app._on_quit();
-            });
-            return;
-        }
         if (scenario.startsWith(QStringLiteral("new-zso"))) {
             app.file_tree->setCurrentItem(app.file_tree->topLevelItem(0));
             app.format_var.set(QStringLiteral("zso"));
@@ -548,16 +522,6 @@ private slots:
         QCOMPARE(run.report.last(), QStringLiteral("log: Command completed successfully."));
     }
 
-    // Drawing the window reads images only in ways that leave Qt's image-format plugins
-    // unloaded: a read that has to guess the format loads every one of them, which costs
-    // the start-up more than drawing the group boxes does.
-    void first_frame_loads_no_image_plugin() {
-        QTemporaryDir dir;
-        const ChildRun run = run_program(QFile::encodeName(dir.path()), "first-frame", offscreen());
-        QCOMPARE(run.exit_code, 0);
-        QCOMPARE(run.report, QStringList{QStringLiteral("image plugins: ")});
-    }
-
     // chdman echoes its input file; a Latin-1 name is not UTF-8, but the image was made.
     void tool_that_echoes_a_latin1_name_in_a_utf8_locale() {
         QTemporaryDir dir;
@@ -613,7 +577,7 @@ int main(int argc, char** argv) {
         const QByteArray dir = QByteArray::fromHex(argv[2]);
         return run_child(argv[0], dir.constData(), QString::fromLatin1(argv[3]));
     }
-    QApplication application(argc, argv);
+    const brenvik::PreparedApplication prepared(argc, argv);
     StartupTest test;
     return QTest::qExec(&test, argc, argv);
 }

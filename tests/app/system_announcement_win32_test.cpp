@@ -31,5 +31,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(SystemAnnouncementWin32Test)
+BRENVIK_TEST_MAIN(SystemAnnouncementWin32Test)
+#include "support/test_main.h"
 #include "system_announcement_win32_test.moc"

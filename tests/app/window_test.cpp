@@ -5,6 +5,7 @@
 #include "app/log_view.h"
 #include "app/window_setup.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -565,5 +566,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowTest)
+BRENVIK_TEST_MAIN(WindowTest)
 #include "window_test.moc"
