@@ -10,7 +10,6 @@
 #include "app/window_setup.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
-#include "process/output_guard.h"
 #include "tools/options.h"
 #include "tools/tool_names.h"
 
@@ -21,7 +20,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <exception>
 #include <utility>
 #include <variant>
 
@@ -56,9 +54,8 @@ void bind_radio_group(QObject* context, BoundValue<QString>& variable,
 BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironment environment)
     : root(root_window), dir_var(text_from_utf8(environment.discovery.working_dir)),
       dialogs_(dialogs), environment_(std::move(environment)),
-      ui_thread_(std::this_thread::get_id()),
-      channel_(UiChannel::create(root_window)), program_dir_{dir_var.get(),
-                                                             environment_.discovery.working_dir} {
+      ui_thread_(std::this_thread::get_id()), channel_(UiChannel::create(root_window)),
+      program_dir_(dir_var.get(), environment_.discovery.working_dir) {
     root->setWindowTitle(window_title());
     root->setWindowIcon(window_icon());
     tools_available = discover_tools(environment_.discovery);
@@ -85,7 +82,7 @@ void BrenvikApp::_build_menu() {
 }
 
 void BrenvikApp::_build_ui() {
-    build_window(*root, *menu_bar, *this);
+    static_cast<WindowWidgets&>(*this) = build_window(*root, *menu_bar);
 
     bind_radio_group(root, format_var, fmt_buttons, [this] { _on_format_change(); });
     bind_radio_group(root, engine_var, engine_buttons, [this] { _on_engine_change(); });
@@ -165,27 +162,15 @@ void BrenvikApp::_populate_file_list() {
     selected_name_.clear();
     file_label_var.set(QStringLiteral("File: Not Set"));
 
-    const std::string dir_text = _dir_bytes();
+    const std::string dir_text = program_dir_.bytes_for(dir_var.get());
     const ScanResult result = scan_directory(dir_text, name_order);
-    if (const auto* failure = std::get_if<ScanFailure>(&result)) {
-        const QString shown = text_from_utf8(failure->path_text);
-        switch (failure->kind) {
-        case ScanFailure::Kind::NotFound:
-            dialogs_.error(QStringLiteral("Directory not found:\n") + shown);
-            return;
-        case ScanFailure::Kind::PermissionDenied:
-            selected_dir = dir_text;
-            dialogs_.error(QStringLiteral("Permission denied:\n") + shown);
-            return;
-        case ScanFailure::Kind::Other:
-            selected_dir = dir_text;
-            dialogs_.error(QStringLiteral("Could not list the directory:\n") + shown +
-                           QStringLiteral("\n") + text_from_utf8(failure->description));
-            return;
-        }
+    if (scan_selects_directory(result)) {
+        selected_dir = dir_text;
     }
-    selected_dir = dir_text;
-
+    if (const auto* failure = std::get_if<ScanFailure>(&result)) {
+        dialogs_.error(text_from_utf8(scan_failure_message(*failure)));
+        return;
+    }
     file_tree->add_rows(std::get<ScanListing>(result).rows);
 }
 
@@ -204,13 +189,8 @@ void BrenvikApp::_on_browse_dir() {
 }
 
 void BrenvikApp::_show_dir(const QString& text, std::string bytes) {
-    program_dir_ = {text, std::move(bytes)};
+    program_dir_ = DirectoryText(text, std::move(bytes));
     dir_var.set(text);
-}
-
-std::string BrenvikApp::_dir_bytes() const {
-    const QString& shown = dir_var.get();
-    return shown == program_dir_.text ? program_dir_.bytes : utf8_from_text(shown);
 }
 
 void BrenvikApp::_on_file_select() {
@@ -278,26 +258,19 @@ void BrenvikApp::_on_compress() {
         return;
     }
 
-    // Two tools writing one file would corrupt it, so a second compression to a path that
-    // is still being written is refused; compressions to other paths may run side by side.
     const std::string output = output_path(request);
-    const std::string output_key = output_guard_key(output);
-    OutputLockResult lock = OutputLockBusy{};
-    if (!outputs_in_progress_.contains(output_key)) {
-        lock = OutputLock::take(output_key);
-    }
-    if (std::holds_alternative<OutputLockBusy>(lock)) {
+    OutputClaimResult claimed = output_guard_.claim(output);
+    if (std::holds_alternative<OutputBeingWritten>(claimed)) {
         dialogs_.error(QStringLiteral("Already compressing to:\n") + text_from_utf8(output));
         return;
     }
-    // When it cannot be told whether another instance's tool writes the output, starting a
-    // second writer could corrupt it.
-    if (const auto* failure = std::get_if<OutputLockFailure>(&lock)) {
+    if (const auto* failure = std::get_if<OutputLockFailure>(&claimed)) {
         dialogs_.error(QStringLiteral("Cannot tell whether another compression writes to:\n") +
                        text_from_utf8(output) + QStringLiteral("\n\n") +
                        text_from_utf8(failure->description));
         return;
     }
+    auto& claim = std::get<OutputClaim>(claimed);
 
     const QString question = QStringLiteral("Compress ") + selected_name_ + QStringLiteral(" to ") +
                              fmt.toUpper() + QStringLiteral("?");
@@ -311,18 +284,18 @@ void BrenvikApp::_on_compress() {
     _disable_for_run(compress_btn);
     status_var.set(QStringLiteral("Compressing..."));
     _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(*cmd)));
-    outputs_in_progress_.insert(output_key);
+    output_guard_.run_started(claim.key);
     session_end_guard_->run_started(session_end_reason(
         selected_name_, text_from_utf8(output_name(request.source, request.format,
                                                    request.use_source_name, request.style))));
     _start_command(
         std::move(*cmd),
-        [this, output_key] {
-            outputs_in_progress_.erase(output_key);
+        [this, key = claim.key] {
+            output_guard_.run_ended(key);
             session_end_guard_->run_ended();
             _on_command_done();
         },
-        std::get<OutputLock>(std::move(lock)));
+        std::move(claim.lock));
 }
 
 std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const CompressRequest& request) {
@@ -376,20 +349,8 @@ void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done, 
                          done();
                          status_bar->announce(*result);
                      }};
-    try {
-        std::thread(&BrenvikApp::_run_command, std::move(cmd), environment_, sink, std::move(held))
-            .detach();
-    } catch (const std::exception& failure) {
-        *result = QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what());
-        _log(*result);
-        channel_->post(sink.done);
-    }
-}
-
-void BrenvikApp::_run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
-                              const CommandSink& sink, const OutputLock& held) {
-    run_command_worker(cmd, environment.encoding, environment.time_limit, environment.runner, sink,
-                       held);
+    start_command_worker(std::move(cmd), environment_.encoding, environment_.time_limit,
+                         environment_.runner, std::move(sink), std::move(held));
 }
 
 } // namespace brenvik

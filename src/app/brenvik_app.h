@@ -3,7 +3,10 @@
 #include "app/bound_value.h"
 #include "app/command_worker.h"
 #include "app/dialogs.h"
+#include "app/directory_text.h"
 #include "app/ui_channel.h"
+#include "app/window_builder.h"
+#include "process/output_guard.h"
 #include "process/output_text.h"
 #include "process/tool_time_limit.h"
 #include "tools/commands.h"
@@ -17,25 +20,16 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 
-class QLabel;
 class QMainWindow;
-class QLineEdit;
 class QMenuBar;
 class QPushButton;
-class QRadioButton;
-class QCheckBox;
-class QWidget;
 
 namespace brenvik {
 
-class FileList;
-class LogView;
 class SessionEndGuard;
-class StatusLine;
 
 // What the process hands the application: where to look for tools (and the working
 // directory, listed first), how tool output is encoded, how long a tool may run and what
@@ -52,7 +46,7 @@ struct AppEnvironment {
 
 // The application: the window's widgets, every bound value and every handler. All members
 // run on the UI thread, except _log, which any thread may call.
-class BrenvikApp {
+class BrenvikApp : public WindowWidgets {
 public:
     // Only a main window is announced to assistive technology as a window.
     BrenvikApp(QMainWindow* root, Dialogs& dialogs, AppEnvironment environment);
@@ -99,52 +93,25 @@ public:
     BoundValue<QString> status_var{QStringLiteral("Ready")};
 
     QMenuBar* menu_bar = nullptr;
-    // The controls of the window's body, which build_window makes.
-    QLineEdit* dir_entry = nullptr;
-    QPushButton* browse_btn = nullptr;
-    QPushButton* refresh_btn = nullptr;
-    FileList* file_tree = nullptr;
-    QLabel* file_label = nullptr;
-    std::map<QString, QRadioButton*> fmt_buttons;    // by format key
-    std::map<QString, QRadioButton*> engine_buttons; // by engine key
-    QCheckBox* use_source_name_check = nullptr;
-    QPushButton* compress_btn = nullptr;
-    QPushButton* bin2iso_btn = nullptr;
-    QPushButton* quit_btn = nullptr;
-    LogView* log_text = nullptr;
-    StatusLine* status_bar = nullptr;
 
 private:
-    // The directory entry's text as the program last put it there, with the bytes it
-    // stands for: a directory whose name is not UTF-8 shows with replacement characters,
-    // yet is still reached by its own bytes for as long as the entry shows that text.
-    struct ProgramDirText {
-        QString text;
-        std::string bytes;
-    };
-
     void _build_menu();
     void _build_ui();
     void _append(const QStringList& messages);
     void _disable_for_run(QPushButton* button);
     void _start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held = {});
-    static void _run_command(const ArgumentVector& cmd, const AppEnvironment& environment,
-                             const CommandSink& sink, const OutputLock& held);
     void _show_dir(const QString& text, std::string bytes);
-    std::string _dir_bytes() const;
 
     Dialogs& dialogs_;
     AppEnvironment environment_;
     std::thread::id ui_thread_;
     std::shared_ptr<UiChannel> channel_;
-    // The guard keys of the outputs that this instance's running compressions are writing;
-    // other instances learn of them through each output's lock.
-    std::set<std::string> outputs_in_progress_;
+    OutputGuard output_guard_;
     // Asks log-out, shut-down and sleep to wait while a compression runs.
     std::unique_ptr<SessionEndGuard> session_end_guard_;
     // The name of the selected file, as shown.
     QString selected_name_;
-    ProgramDirText program_dir_;
+    DirectoryText program_dir_;
     // True while the program itself changes the entry's text.
     bool showing_dir_ = false;
 };

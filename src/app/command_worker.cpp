@@ -2,7 +2,10 @@
 
 #include "app/text_bridge.h"
 
+#include <exception>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace brenvik {
@@ -49,6 +52,21 @@ void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encodin
     } catch (...) {
         // Out of memory even for queueing the completion: there is no way left to tell the
         // window, and ending the program here would lose the tools still running.
+    }
+}
+
+void start_command_worker(ArgumentVector cmd, OutputEncoding encoding,
+                          std::chrono::milliseconds time_limit, ProcessRunner runner,
+                          CommandSink sink, OutputLock held) {
+    try {
+        std::thread([cmd = std::move(cmd), encoding = std::move(encoding), time_limit,
+                     runner = std::move(runner), sink, held = std::move(held)] {
+            run_command_worker(cmd, encoding, time_limit, runner, sink, held);
+        }).detach();
+    } catch (const std::exception& failure) {
+        const QStringList error{QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what())};
+        sink.channel->post([append = sink.append, error] { append(error); });
+        sink.channel->post(sink.done);
     }
 }
 

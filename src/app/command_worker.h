@@ -28,4 +28,11 @@ void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encodin
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
                         const CommandSink& sink, const OutputLock& held) noexcept;
 
+// Runs run_command_worker on a thread of its own, which holds `held` until the run is over.
+// Where no thread can be started, the run's one line is an "Error: " line and its completion
+// is posted all the same.
+void start_command_worker(ArgumentVector cmd, OutputEncoding encoding,
+                          std::chrono::milliseconds time_limit, ProcessRunner runner,
+                          CommandSink sink, OutputLock held);
+
 } // namespace brenvik

@@ -1,6 +1,5 @@
 #include "app/window_builder.h"
 
-#include "app/brenvik_app.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "app/region_stack.h"
@@ -155,7 +154,8 @@ WindowMenu build_menu(QMainWindow& root) {
     return menu;
 }
 
-void build_window(QMainWindow& root, const QMenuBar& menu_bar, BrenvikApp& app) {
+WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
+    WindowWidgets widgets;
     // The window follows the natural size of its contents and cannot be resized by the
     // user; the minimum size the window was given still holds, through the body.
     const QSize minimum = root.minimumSize();
@@ -173,29 +173,29 @@ void build_window(QMainWindow& root, const QMenuBar& menu_bar, BrenvikApp& app) 
     auto* dir_row = new QHBoxLayout;
     dir_row->setSpacing(0);
     dir_row->addWidget(new QLabel(QStringLiteral("Directory:")));
-    app.dir_entry = new QLineEdit;
-    app.dir_entry->setMinimumWidth(app.dir_entry->fontMetrics().averageCharWidth() * 60);
+    widgets.dir_entry = new QLineEdit;
+    widgets.dir_entry->setMinimumWidth(widgets.dir_entry->fontMetrics().averageCharWidth() * 60);
     dir_row->addSpacing(4);
-    dir_row->addWidget(app.dir_entry, 1);
+    dir_row->addWidget(widgets.dir_entry, 1);
     dir_row->addSpacing(4);
-    app.browse_btn = new QPushButton(QStringLiteral("Browse..."));
-    dir_row->addWidget(app.browse_btn);
+    widgets.browse_btn = new QPushButton(QStringLiteral("Browse..."));
+    dir_row->addWidget(widgets.browse_btn);
     dir_row->addSpacing(4);
-    app.refresh_btn = new QPushButton(QStringLiteral("Refresh"));
-    dir_row->addWidget(app.refresh_btn);
+    widgets.refresh_btn = new QPushButton(QStringLiteral("Refresh"));
+    dir_row->addWidget(widgets.refresh_btn);
     auto* top_layout = static_cast<QVBoxLayout*>(top_frame->layout());
     top_layout->addLayout(spaced(dir_row, {0, 0, 0, 6}));
     auto* files_heading = new QLabel(QStringLiteral("Files (*.iso, *.cue):"));
     top_layout->addWidget(files_heading, 0, Qt::AlignLeft);
-    app.file_tree = new FileList;
-    top_layout->addWidget(app.file_tree, 1);
+    widgets.file_tree = new FileList;
+    top_layout->addWidget(widgets.file_tree, 1);
     regions->add_region(spaced(top_frame, {8, 8, 8, 4}), RegionStack::Growth::Grows);
 
     // Region 2: the selected file.
-    app.file_label = new QLabel;
-    app.file_label->setFont(file_label_font());
-    app.file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    regions->add_region(spaced(app.file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
+    widgets.file_label = new QLabel;
+    widgets.file_label->setFont(file_label_font());
+    widgets.file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    regions->add_region(spaced(widgets.file_label, {12, 4, 12, 0}), RegionStack::Growth::Fixed);
 
     // Region 3: format and engine.
     QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
@@ -204,74 +204,76 @@ void build_window(QMainWindow& root, const QMenuBar& menu_bar, BrenvikApp& app) 
                                     {{QStringLiteral("chd"), QStringLiteral("CHD")},
                                      {QStringLiteral("zso"), QStringLiteral("ZSO")},
                                      {QStringLiteral("cso"), QStringLiteral("CSO")}},
-                                    app.fmt_buttons));
+                                    widgets.fmt_buttons));
     mid_layout->addWidget(radio_row(root, QStringLiteral("Compression Engine"),
                                     {{QStringLiteral("ziso"), QStringLiteral("ziso")},
                                      {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
-                                    app.engine_buttons));
-    app.use_source_name_check =
+                                    widgets.engine_buttons));
+    widgets.use_source_name_check =
         new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
-    mid_layout->addWidget(app.use_source_name_check, 0, Qt::AlignLeft);
+    mid_layout->addWidget(widgets.use_source_name_check, 0, Qt::AlignLeft);
     regions->add_region(spaced(mid_frame, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
 
     // Region 4: the actions.
     auto* btn_row = new QHBoxLayout;
     btn_row->setSpacing(0);
-    app.compress_btn = new QPushButton(QStringLiteral("Compress"));
-    app.bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
-    app.quit_btn = new QPushButton(QStringLiteral("Quit"));
-    btn_row->addWidget(app.compress_btn);
+    widgets.compress_btn = new QPushButton(QStringLiteral("Compress"));
+    widgets.bin2iso_btn = new QPushButton(QStringLiteral("BIN2ISO"));
+    widgets.quit_btn = new QPushButton(QStringLiteral("Quit"));
+    btn_row->addWidget(widgets.compress_btn);
     btn_row->addSpacing(8);
-    btn_row->addWidget(app.bin2iso_btn);
+    btn_row->addWidget(widgets.bin2iso_btn);
     btn_row->addSpacing(8);
     btn_row->addStretch(1);
-    btn_row->addWidget(app.quit_btn);
+    btn_row->addWidget(widgets.quit_btn);
     regions->add_region(spaced(btn_row, {8, 4, 8, 4}), RegionStack::Growth::Fixed);
 
     // Region 5: the log.
     QGroupBox* log_frame = labelled_frame(QStringLiteral("Log"), 4);
-    app.log_text = new LogView;
-    app.log_text->setFont(log_font());
-    log_frame->layout()->addWidget(app.log_text);
+    widgets.log_text = new LogView;
+    widgets.log_text->setFont(log_font());
+    log_frame->layout()->addWidget(widgets.log_text);
     regions->add_region(spaced(log_frame, {8, 4, 8, 8}), RegionStack::Growth::Grows);
 
     // Region 6: the status line, at the bottom edge.
-    app.status_bar = new StatusLine;
-    app.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    app.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    app.status_bar->setFont(status_font());
-    regions->add_region(app.status_bar, RegionStack::Growth::Fixed);
+    widgets.status_bar = new StatusLine;
+    widgets.status_bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    widgets.status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    widgets.status_bar->setFont(status_font());
+    regions->add_region(widgets.status_bar, RegionStack::Growth::Fixed);
 
     // Screen readers find no label of their own for the entry, the list and the log; the
     // labels are read as the text they show.
-    app.dir_entry->setAccessibleName(QStringLiteral("Directory"));
-    app.file_tree->setAccessibleName(QStringLiteral("Files"));
-    app.log_text->setAccessibleName(QStringLiteral("Log"));
+    widgets.dir_entry->setAccessibleName(QStringLiteral("Directory"));
+    widgets.file_tree->setAccessibleName(QStringLiteral("Files"));
+    widgets.log_text->setAccessibleName(QStringLiteral("Log"));
     // A caret lets a keyboard user read the log line by line and copy from it.
-    app.log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    widgets.log_text->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                              Qt::TextSelectableByKeyboard);
 
-    tab_to_checked_button(root, app.fmt_buttons);
-    tab_to_checked_button(root, app.engine_buttons);
+    tab_to_checked_button(root, widgets.fmt_buttons);
+    tab_to_checked_button(root, widgets.engine_buttons);
 
     // Tab walks the regions from top to bottom; inside a group of radio buttons the arrow
     // keys move, as everywhere in Qt.
-    const std::vector<QWidget*> tab_order = {app.dir_entry,
-                                             app.browse_btn,
-                                             app.refresh_btn,
-                                             app.file_tree,
-                                             app.fmt_buttons.at(QStringLiteral("chd")),
-                                             app.fmt_buttons.at(QStringLiteral("zso")),
-                                             app.fmt_buttons.at(QStringLiteral("cso")),
-                                             app.engine_buttons.at(QStringLiteral("ziso")),
-                                             app.engine_buttons.at(QStringLiteral("maxcso")),
-                                             app.use_source_name_check,
-                                             app.compress_btn,
-                                             app.bin2iso_btn,
-                                             app.quit_btn,
-                                             app.log_text};
+    const std::vector<QWidget*> tab_order = {widgets.dir_entry,
+                                             widgets.browse_btn,
+                                             widgets.refresh_btn,
+                                             widgets.file_tree,
+                                             widgets.fmt_buttons.at(QStringLiteral("chd")),
+                                             widgets.fmt_buttons.at(QStringLiteral("zso")),
+                                             widgets.fmt_buttons.at(QStringLiteral("cso")),
+                                             widgets.engine_buttons.at(QStringLiteral("ziso")),
+                                             widgets.engine_buttons.at(QStringLiteral("maxcso")),
+                                             widgets.use_source_name_check,
+                                             widgets.compress_btn,
+                                             widgets.bin2iso_btn,
+                                             widgets.quit_btn,
+                                             widgets.log_text};
     for (std::size_t i = 1; i < tab_order.size(); ++i) {
         QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
     }
+    return widgets;
 }
 
 } // namespace brenvik

@@ -113,4 +113,21 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
     return listing;
 }
 
+std::string scan_failure_message(const ScanFailure& failure) {
+    switch (failure.kind) {
+    case ScanFailure::Kind::NotFound:
+        return "Directory not found:\n" + failure.path_text;
+    case ScanFailure::Kind::PermissionDenied:
+        return "Permission denied:\n" + failure.path_text;
+    case ScanFailure::Kind::Other:
+        break;
+    }
+    return "Could not list the directory:\n" + failure.path_text + "\n" + failure.description;
+}
+
+bool scan_selects_directory(const ScanResult& result) {
+    const auto* failure = std::get_if<ScanFailure>(&result);
+    return failure == nullptr || failure->kind != ScanFailure::Kind::NotFound;
+}
+
 } // namespace brenvik

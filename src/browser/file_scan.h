@@ -47,6 +47,15 @@ struct ScanFailure {
 
 using ScanResult = std::variant<ScanListing, ScanFailure>;
 
+// What the error box says of `failure`: what went wrong, the directory on a line of its own
+// and, for Kind::Other, the system's reason on the next.
+std::string scan_failure_message(const ScanFailure& failure);
+
+// Whether compressions write beside the directory a scan that gave `result` was asked for:
+// a listed directory is chosen, and so is one that exists but could not be listed; one that
+// was not found leaves the previous choice.
+bool scan_selects_directory(const ScanResult& result);
+
 // Gives the indexes of `names` in display order (name_order.h holds the real one; it
 // lives apart because it needs ICU).
 using NameOrder = std::function<std::vector<std::size_t>(const std::vector<std::string>&)>;

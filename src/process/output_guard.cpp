@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace brenvik {
 
@@ -36,6 +37,29 @@ std::string physical_path(const std::string& text) {
 std::string output_guard_key(const std::string& output_path, NameCase name_case) {
     const std::string key = physical_path(output_path);
     return name_case == NameCase::Insensitive ? fold_case(key) : key;
+}
+
+OutputClaimResult OutputGuard::claim(const std::string& output_path) {
+    std::string key = output_guard_key(output_path, name_case_);
+    if (written_.contains(key)) {
+        return OutputBeingWritten{};
+    }
+    OutputLockResult lock = OutputLock::take(key);
+    if (auto* held = std::get_if<OutputLock>(&lock)) {
+        return OutputClaim{std::move(key), std::move(*held)};
+    }
+    if (auto* failure = std::get_if<OutputLockFailure>(&lock)) {
+        return std::move(*failure);
+    }
+    return OutputBeingWritten{};
+}
+
+void OutputGuard::run_started(const std::string& key) {
+    written_.insert(key);
+}
+
+void OutputGuard::run_ended(const std::string& key) {
+    written_.erase(key);
 }
 
 } // namespace brenvik

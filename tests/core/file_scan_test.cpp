@@ -256,6 +256,9 @@ TEST(Scan, Failures) {
     ASSERT_TRUE(std::holds_alternative<ScanFailure>(not_found));
     EXPECT_EQ(std::get<ScanFailure>(not_found).kind, ScanFailure::Kind::NotFound);
     EXPECT_EQ(std::get<ScanFailure>(not_found).path_text, normal_path(" isos/"));
+    EXPECT_EQ(scan_failure_message(std::get<ScanFailure>(not_found)),
+              "Directory not found:\n" + normal_path(" isos/"));
+    EXPECT_FALSE(scan_selects_directory(not_found));
     EXPECT_TRUE(missing.checked.empty());
 
     FakeReader refused({{"a.iso"}});
@@ -264,6 +267,8 @@ TEST(Scan, Failures) {
     ASSERT_TRUE(std::holds_alternative<ScanFailure>(denied));
     EXPECT_EQ(std::get<ScanFailure>(denied).kind, ScanFailure::Kind::PermissionDenied);
     EXPECT_EQ(std::get<ScanFailure>(denied).path_text, "isos");
+    EXPECT_EQ(scan_failure_message(std::get<ScanFailure>(denied)), "Permission denied:\nisos");
+    EXPECT_TRUE(scan_selects_directory(denied));
 
     FakeReader broken({{"a.iso"}});
     broken.list_failure = ListFailure{ListFailure::Kind::Other, "Input/output error"};
@@ -271,7 +276,11 @@ TEST(Scan, Failures) {
     ASSERT_TRUE(std::holds_alternative<ScanFailure>(other));
     EXPECT_EQ(std::get<ScanFailure>(other).kind, ScanFailure::Kind::Other);
     EXPECT_EQ(std::get<ScanFailure>(other).description, "Input/output error");
+    EXPECT_EQ(scan_failure_message(std::get<ScanFailure>(other)),
+              "Could not list the directory:\nisos\nInput/output error");
+    EXPECT_TRUE(scan_selects_directory(other));
     EXPECT_TRUE(broken.checked.empty());
+    EXPECT_TRUE(scan_selects_directory(scan_directory("isos", reversed, FakeReader({{"a.iso"}}))));
 }
 
 } // namespace

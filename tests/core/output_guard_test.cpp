@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <variant>
 
 namespace brenvik {
 namespace {
@@ -135,6 +137,45 @@ TEST_F(OutputGuardKey, RelativePathsAreTakenAgainstTheWorkingDirectory) {
     const std::string expected = key("real/x.chd", NameCase::Sensitive);
     EXPECT_EQ(bare, expected);
     EXPECT_EQ(dotted, expected);
+}
+
+bool being_written(const OutputClaimResult& result) {
+    return std::holds_alternative<OutputBeingWritten>(result);
+}
+
+// One guard is one instance of the program; a second guard plays another instance, which
+// learns of the first one's outputs through their locks alone.
+TEST_F(OutputGuardKey, ClaimsKeepToolsOffAnOutputUntilTheRunHasEnded) {
+    OutputGuard guard;
+    OutputGuard other_instance;
+    const std::string output = utf8(base_ / "real" / "game.chd");
+
+    OutputClaimResult first = guard.claim(output);
+    ASSERT_TRUE(std::holds_alternative<OutputClaim>(first));
+    OutputClaim& claim = std::get<OutputClaim>(first);
+    EXPECT_EQ(claim.key, output_guard_key(output));
+    EXPECT_TRUE(being_written(guard.claim(utf8(base_ / "real" / "sub" / ".." / "game.chd"))))
+        << "the same output, spelt otherwise";
+    EXPECT_TRUE(being_written(other_instance.claim(output)));
+    EXPECT_TRUE(std::holds_alternative<OutputClaim>(guard.claim(utf8(base_ / "real" / "x.chd"))))
+        << "another output";
+
+    // The run takes the lock with it and lets go of it when its tool ends; the window hears of
+    // the end a little later, and until then the output stays taken here.
+    guard.run_started(claim.key);
+    { const OutputLock run_lock = std::move(claim.lock); }
+    EXPECT_TRUE(being_written(guard.claim(output)));
+    EXPECT_TRUE(std::holds_alternative<OutputClaim>(other_instance.claim(output)));
+
+    guard.run_ended(claim.key);
+    EXPECT_TRUE(std::holds_alternative<OutputClaim>(guard.claim(output)));
+}
+
+TEST_F(OutputGuardKey, AClaimDroppedUnusedFreesTheOutput) {
+    OutputGuard guard;
+    const std::string output = utf8(base_ / "real" / "game.chd");
+    { const OutputClaimResult asked = guard.claim(output); }
+    EXPECT_TRUE(std::holds_alternative<OutputClaim>(guard.claim(output)));
 }
 
 } // namespace
