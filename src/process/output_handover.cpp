@@ -5,17 +5,6 @@
 
 namespace brenvik {
 
-OutputHandover::OutputHandover(OutputHandover&& other) noexcept
-    : lifeline_(std::exchange(other.lifeline_, {})) {}
-
-OutputHandover& OutputHandover::operator=(OutputHandover&& other) noexcept {
-    if (this != &other) {
-        OutputHandover broken(std::move(*this));
-        lifeline_ = std::exchange(other.lifeline_, {});
-    }
-    return *this;
-}
-
 namespace {
 
 constexpr std::string_view NONE = "-";

@@ -27,13 +27,8 @@ inline constexpr std::string_view OUTPUT_READER_NAME =
 // of the lock and ends.
 class OutputHandover {
 public:
+    // Its destruction breaks the lifeline: the reader reads what is left and ends.
     OutputHandover() = default;
-    OutputHandover(OutputHandover&& other) noexcept;
-    OutputHandover& operator=(OutputHandover&& other) noexcept;
-    OutputHandover(const OutputHandover&) = delete;
-    OutputHandover& operator=(const OutputHandover&) = delete;
-    // Breaks the lifeline: the reader reads what is left and ends.
-    ~OutputHandover();
 
     // Starts `reader` for the pipes' reading ends `output` and `error`, what `held` holds,
     // the run's `deadline` and, on Windows, the run's job (ended at the deadline). Gives
@@ -49,7 +44,7 @@ public:
 private:
     explicit OutputHandover(NativeEnd lifeline) : lifeline_(lifeline) {}
 
-    std::optional<NativeEnd> lifeline_;
+    OwnedEnd lifeline_;
 };
 
 // One run as the reader is told of it on its command line: the numbers of its handles or

@@ -1,4 +1,4 @@
-#include "base/file_descriptor_posix.h"
+#include "base/owned_end.h"
 #include "process/output_handover.h"
 #include "process/spawn_setup_posix.h"
 
@@ -46,7 +46,7 @@ int spawn_reader(const std::string& reader, const std::vector<int>& ends,
                  const std::vector<std::string>& told, std::string& failure) {
     // Copies numbered above the places the ends are to take, so that placing one never
     // overwrites another that is still to be placed.
-    std::vector<FileDescriptor> copies;
+    std::vector<OwnedEnd> copies;
     for (const int end : ends) {
         copies.emplace_back(fcntl(end, F_DUPFD_CLOEXEC, READER_LOCK + 1));
         if (copies.back().get() < 0) {
@@ -181,8 +181,8 @@ OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd err
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
         return failure_text(reader, errno);
     }
-    FileDescriptor reader_end(lifeline[0]);
-    FileDescriptor program_end(lifeline[1]);
+    OwnedEnd reader_end(lifeline[0]);
+    OwnedEnd program_end(lifeline[1]);
     std::vector<int> ends = {output, error, reader_end.get()};
     HandedOverRun told{READER_OUTPUT, READER_ERROR, READER_LIFELINE, {}, {}, 0};
     if (const std::optional<NativeEnd> lock = held.end()) {
@@ -201,19 +201,14 @@ OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd err
     return OutputHandover(program_end.release());
 }
 
-OutputHandover::~OutputHandover() {
-    if (lifeline_) {
-        close(*lifeline_);
-    }
-}
-
 void OutputHandover::tool_started(std::int64_t id) {
-    if (!lifeline_) {
+    if (!lifeline_.valid()) {
         return;
     }
     // A reader that was killed makes this fail, and raises no SIGPIPE.
     const std::string text = std::to_string(id);
-    [[maybe_unused]] const ssize_t sent = send(*lifeline_, text.data(), text.size(), MSG_NOSIGNAL);
+    [[maybe_unused]] const ssize_t sent =
+        send(lifeline_.get(), text.data(), text.size(), MSG_NOSIGNAL);
 }
 
 int read_handed_over_output(const std::vector<std::string>& arguments) {

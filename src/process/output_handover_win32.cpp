@@ -143,12 +143,6 @@ OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd err
     return OutputHandover(program_end_owner.release());
 }
 
-OutputHandover::~OutputHandover() {
-    if (lifeline_) {
-        CloseHandle(*lifeline_);
-    }
-}
-
 // The run's job, which the reader was handed, tells it what to end at the deadline.
 void OutputHandover::tool_started(std::int64_t) {}
 

@@ -1,22 +1,14 @@
 #include "process/output_lock.h"
 
 #include <cstdint>
-#include <utility>
 
 namespace brenvik {
 
-OutputLock::OutputLock(OutputLock&& other) noexcept : end_(std::exchange(other.end_, {})) {}
-
-OutputLock& OutputLock::operator=(OutputLock&& other) noexcept {
-    if (this != &other) {
-        OutputLock released(std::move(*this));
-        end_ = std::exchange(other.end_, {});
-    }
-    return *this;
-}
-
 std::optional<NativeEnd> OutputLock::end() const {
-    return end_;
+    if (!end_.valid()) {
+        return std::nullopt;
+    }
+    return end_.get();
 }
 
 // Two 64-bit FNV-1a hashes with different offsets: keys are paths of any length, and two

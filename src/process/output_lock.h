@@ -1,16 +1,12 @@
 #pragma once
 
-#include "base/platform.h"
+#include "base/owned_end.h"
 
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <variant>
 
 namespace brenvik {
-
-// A descriptor (POSIX) or handle (Windows), as the runner and the output reader pass them on.
-using NativeEnd = std::conditional_t<IS_WINDOWS, void*, int>;
 
 // Says that a tool writes an output path, to every instance of the program that this user
 // runs: while it is held, by the run that reads the tool's pipes or by the output reader
@@ -37,11 +33,6 @@ class OutputLock {
 public:
     // Holds nothing: a run without an output.
     OutputLock() = default;
-    OutputLock(OutputLock&& other) noexcept;
-    OutputLock& operator=(OutputLock&& other) noexcept;
-    OutputLock(const OutputLock&) = delete;
-    OutputLock& operator=(const OutputLock&) = delete;
-    ~OutputLock();
 
     // The lock for the output whose guard key (output_guard_key) is `key`.
     static OutputLockResult take(const std::string& key);
@@ -52,7 +43,7 @@ public:
 private:
     explicit OutputLock(NativeEnd end) : end_(end) {}
 
-    std::optional<NativeEnd> end_;
+    OwnedEnd end_;
 };
 
 // The name under which `key` is locked: the same for every instance, and plain enough for

@@ -47,35 +47,27 @@ std::variant<std::string, OutputLockFailure> lock_directory() {
 
 } // namespace
 
-OutputLock::~OutputLock() {
-    if (end_) {
-        close(*end_);
-    }
-}
-
 OutputLockResult OutputLock::take(const std::string& key) {
     std::variant<std::string, OutputLockFailure> directory = lock_directory();
     if (auto* refused = std::get_if<OutputLockFailure>(&directory)) {
         return std::move(*refused);
     }
     const std::string path = std::get<std::string>(directory) + "/" + output_lock_name(key);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    OwnedEnd file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.valid()) {
         return failure(path, errno);
     }
     // flock belongs to the open file, which the run's output reader shares.
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
-        const int error = errno;
-        close(fd);
-        if (error == EWOULDBLOCK) {
+        if (errno == EWOULDBLOCK) {
             return OutputLockBusy{};
         }
-        return failure(path, error);
+        return failure(path, errno);
     }
-    return OutputLock(fd);
+    return OutputLock(file.release());
 }
 
 } // namespace brenvik

@@ -6,12 +6,6 @@
 
 namespace brenvik {
 
-OutputLock::~OutputLock() {
-    if (end_) {
-        CloseHandle(*end_);
-    }
-}
-
 // A named event in the session: it exists for as long as any process holds a handle to it.
 // The handle is inheritable so that the tool can be given it (processes are only ever
 // started with an explicit list of the handles they inherit).

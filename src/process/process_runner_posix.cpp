@@ -1,4 +1,4 @@
-#include "base/file_descriptor_posix.h"
+#include "base/owned_end.h"
 #include "process/deadline.h"
 #include "process/output_handover.h"
 #include "process/process_runner.h"
@@ -32,8 +32,8 @@ namespace brenvik {
 namespace {
 
 struct Pipe {
-    FileDescriptor read_end;
-    FileDescriptor write_end;
+    OwnedEnd read_end;
+    OwnedEnd write_end;
 };
 
 // Every end is close-on-exec, so a child started by another thread at the same moment
@@ -47,8 +47,8 @@ int open_pipe(Pipe& pipe) {
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return errno;
     }
-    pipe.read_end = FileDescriptor(ends[0]);
-    pipe.write_end = FileDescriptor(ends[1]);
+    pipe.read_end = OwnedEnd(ends[0]);
+    pipe.write_end = OwnedEnd(ends[1]);
     if (fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK) != 0) {
         return errno;
     }
@@ -127,7 +127,7 @@ void kill_tool(pid_t pid) {
 // Blocks until the child has ended, without reaping it, then closes `notice` to wake the
 // poll loop. The child stays unreaped until spawn_and_collect reaps it, so its pid cannot be
 // reused meanwhile and a kill on time-out can never reach another process.
-void watch_exit(pid_t pid, FileDescriptor notice) {
+void watch_exit(pid_t pid, OwnedEnd notice) {
     siginfo_t info{};
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
