@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
+
+class QObject;
+class QRadioButton;
 
 namespace brenvik {
 
@@ -34,5 +39,12 @@ private:
     T value_;
     std::vector<std::function<void(const T&)>> views_;
 };
+
+// A group of radio buttons, keyed as the values are, shows `variable`; a click on one of them
+// sets the variable and then runs `command`, which a change the program makes never does.
+// The connections live as long as `context`.
+void bind_radio_group(QObject* context, BoundValue<QString>& variable,
+                      const std::map<QString, QRadioButton*>& buttons,
+                      const std::function<void()>& command);
 
 } // namespace brenvik

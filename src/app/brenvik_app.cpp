@@ -31,24 +31,6 @@ std::string key_bytes(const QString& key) {
     return key.toStdString();
 }
 
-// A radio group shows `variable`; a click on one of its buttons sets the variable and then
-// runs `command`, which a change the program makes never does.
-void bind_radio_group(QObject* context, BoundValue<QString>& variable,
-                      const std::map<QString, QRadioButton*>& buttons,
-                      const std::function<void()>& command) {
-    for (const auto& [key, button] : buttons) {
-        QObject::connect(button, &QRadioButton::clicked, context, [&variable, key, command] {
-            variable.set(key);
-            command();
-        });
-    }
-    variable.bind([&buttons](const QString& value) {
-        if (auto found = buttons.find(value); found != buttons.end()) {
-            found->second->setChecked(true);
-        }
-    });
-}
-
 } // namespace
 
 BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironment environment)

@@ -10,14 +10,15 @@ namespace brenvik {
 // A descriptor (POSIX) or handle (Windows), as the runner and the output reader pass them on.
 using NativeEnd = std::conditional_t<IS_WINDOWS, void*, int>;
 
-// What stands for no descriptor or handle.
-inline constexpr NativeEnd NO_END = [] {
-    if constexpr (IS_WINDOWS) {
-        return NativeEnd{};
+// What stands for no descriptor (-1) or handle (null).
+template <typename End> constexpr End no_end() {
+    if constexpr (std::is_pointer_v<End>) {
+        return nullptr;
     } else {
-        return NativeEnd{-1};
+        return -1;
     }
-}();
+}
+inline constexpr NativeEnd NO_END = no_end<NativeEnd>();
 
 // Owns one descriptor (POSIX) or handle (Windows) and closes it once.
 class OwnedEnd {
