@@ -4,6 +4,7 @@
 // gives it.
 
 #include "app/quit_signals.h"
+#include "support/test_main.h"
 #include "support/windows_message.h"
 
 #include <QMainWindow>
@@ -53,5 +54,5 @@ private slots:
 };
 
 BRENVIK_TEST_MAIN(QuitSignalsWin32Test)
+
 #include "quit_signals_win32_test.moc"
-#include "support/test_main.h"

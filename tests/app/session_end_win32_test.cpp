@@ -6,6 +6,7 @@
 
 #include "app/session_end_guard.h"
 #include "support/app_harness.h"
+#include "support/test_main.h"
 #include "support/windows_message.h"
 
 #include <QPushButton>
@@ -55,5 +56,5 @@ private slots:
 };
 
 BRENVIK_TEST_MAIN(SessionEndWin32Test)
+
 #include "session_end_win32_test.moc"
-#include "support/test_main.h"

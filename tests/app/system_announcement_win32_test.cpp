@@ -4,6 +4,7 @@
 // with the run's last line is checked through the status line's seam (accessibility_test).
 
 #include "app/system_announcement.h"
+#include "support/test_main.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -32,5 +33,5 @@ private slots:
 };
 
 BRENVIK_TEST_MAIN(SystemAnnouncementWin32Test)
-#include "support/test_main.h"
+
 #include "system_announcement_win32_test.moc"
