@@ -27,7 +27,7 @@ public:
 
     // The encoding tool output is decoded in: the locale's, as it was before Qt started.
     const OutputEncoding& encoding() const { return encoding_; }
-    // The program's own file, where the tools and the output reader are looked for first.
+    // The program's own file, beside which the tools are looked for first.
     const std::string& program_path() const { return program_path_; }
 
 private:

@@ -27,7 +27,8 @@ inline constexpr std::string_view OUTPUT_READER_NAME =
 // of the lock and ends.
 class OutputHandover {
 public:
-    // Its destruction breaks the lifeline: the reader reads what is left and ends.
+    // Holds no reader. Destroying one that holds a reader breaks the lifeline: the reader
+    // reads what is left and ends.
     OutputHandover() = default;
 
     // Starts `reader` for the pipes' reading ends `output` and `error`, what `held` holds,
