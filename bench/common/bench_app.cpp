@@ -1,7 +1,6 @@
 #include "bench_app.h"
 
 #include "app/tool_runner.h"
-#include "process/output_handover.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -37,10 +36,7 @@ BenchWindow::BenchWindow(const std::string& tools_dir, std::optional<std::string
     encoding.codeset = "UTF-8";
     AppEnvironment environment{discovery, encoding, std::chrono::hours(1)};
     // Every run starts the output reader beside the benchmark, as the program's runs do.
-    environment.runner = tool_runner_with_reader(
-        (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-         OUTPUT_READER_NAME)
-            .string());
+    environment.runner = tool_runner_with_reader(output_reader_beside_program());
     app = std::make_unique<BrenvikApp>(&root, dialogs, std::move(environment));
 }
 

@@ -39,14 +39,13 @@ void map_large_blocks_apart() {
 #endif
 }
 
-// The output reader lies beside the program's own file, which Qt finds on every system
-// (not only through Linux's /proc/self/exe).
-std::string reader_beside_program() {
-    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + '/' +
-           std::string(OUTPUT_READER_NAME);
-}
-
 } // namespace
+
+// Qt finds the program's own file on every system (not only through Linux's /proc/self/exe).
+std::string output_reader_beside_program() {
+    return normal_path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
+                       '/' + std::string(OUTPUT_READER_NAME));
+}
 
 PreparedApplication::PreparedApplication(int argc, char** argv) {
     open_standard_streams();
@@ -81,7 +80,7 @@ int run_application(int argc, char** argv, const StartHooks& hooks) {
     AppEnvironment environment{current_discovery_context(prepared.program_path()),
                                prepared.encoding()};
     // A program copied without its reader still runs tools, but they end with it.
-    const std::string reader = normal_path(reader_beside_program());
+    const std::string reader = output_reader_beside_program();
     if (file_probe::is_executable_file(reader)) {
         environment.runner = tool_runner_with_reader(reader);
     } else {

@@ -40,6 +40,9 @@ private:
     std::unique_ptr<QApplication> application_;
 };
 
+// Where the output reader lies: beside the program's own file, in normal written form.
+std::string output_reader_beside_program();
+
 // What a test may put into the real start-up: its own answers to the boxes, and a look at
 // the window once it is shown and the first scan has run, before the event loop starts.
 struct StartHooks {
