@@ -43,8 +43,9 @@ bool wait_for(const std::filesystem::path& file, int timeout_ms) {
     return std::filesystem::exists(file);
 }
 
-// The output reader of the run: the process of that name in this process's session. The
-// reader leaves its first process at once, so it is nobody's child here.
+// The output reader of the run: the running process of that name in this process's session.
+// The reader leaves its first process at once, so it is nobody's child here; the reader of an
+// earlier run may linger as a zombie until the system's first process reaps it.
 pid_t started_reader() {
     const std::string name = std::string(OUTPUT_READER_NAME).substr(0, 15);
     const pid_t session = getsid(0);
@@ -57,7 +58,7 @@ pid_t started_reader() {
         pid_t group = 0;
         pid_t its_session = 0;
         if (stat >> pid >> comm >> state >> parent >> group >> its_session &&
-            its_session == session && comm == "(" + name + ")") {
+            its_session == session && comm == "(" + name + ")" && state != "Z") {
             return static_cast<pid_t>(std::stol(pid));
         }
     }
