@@ -6,13 +6,13 @@
 #include "app/quit_signals.h"
 #include "app/tool_runner.h"
 #include "app/window_setup.h"
+#include "base/native_path.h"
 #include "base/path_form.h"
 #include "base/standard_streams.h"
 #include "process/output_handover.h"
 #include "process/process_runner.h"
 #include "tools/file_probe.h"
 
-#include <QFile>
 #include <QMainWindow>
 #include <clocale>
 #include <string>
@@ -41,10 +41,13 @@ void map_large_blocks_apart() {
 
 } // namespace
 
-// Qt finds the program's own file on every system (not only through Linux's /proc/self/exe).
+// The system's own name for the program's file, which keeps every character on Windows and
+// every byte elsewhere; Qt's path, where the system gives none (macOS, whose names are UTF-8).
 std::string output_reader_beside_program() {
-    return normal_path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
-                       '/' + std::string(OUTPUT_READER_NAME));
+    const std::string program =
+        own_program_file().value_or(QCoreApplication::applicationFilePath().toStdString());
+    return join_path(split_last_component(program, native_path_style()).dir,
+                     OUTPUT_READER_NAME);
 }
 
 PreparedApplication::PreparedApplication(int argc, char** argv) {

@@ -13,4 +13,8 @@ std::optional<std::filesystem::path> filesystem_path(const std::string& text);
 
 std::string path_text(const std::filesystem::path& path);
 
+// The full path of this program's own file, as the system names it (Windows: in full
+// Unicode; Linux: the bytes of /proc/self/exe); nothing where the system cannot say.
+std::optional<std::string> own_program_file();
+
 } // namespace brenvik

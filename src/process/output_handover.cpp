@@ -8,6 +8,7 @@ namespace brenvik {
 namespace {
 
 constexpr std::string_view NONE = "-";
+constexpr std::size_t FIXED_ARGUMENTS = 6;
 
 template <typename Number> std::optional<Number> number_in(const std::string& text) {
     Number number = 0;
@@ -24,15 +25,19 @@ std::string optional_text(const std::optional<std::uint64_t>& number) {
 
 } // namespace
 
-// OUTPUT ERROR LIFELINE LOCK JOB MILLISECONDS, with "-" for a lock or job that is not there.
+// OUTPUT ERROR LIFELINE LOCK JOB MILLISECONDS TOOL..., with "-" for a lock or job that is
+// not there.
 std::vector<std::string> reader_arguments(const HandedOverRun& run) {
-    return {std::to_string(run.output),   std::to_string(run.error),
-            std::to_string(run.lifeline), optional_text(run.lock),
-            optional_text(run.job),       std::to_string(run.milliseconds_left)};
+    std::vector<std::string> arguments = {
+        std::to_string(run.output),   std::to_string(run.error),
+        std::to_string(run.lifeline), optional_text(run.lock),
+        optional_text(run.job),       std::to_string(run.milliseconds_left)};
+    arguments.insert(arguments.end(), run.tool.begin(), run.tool.end());
+    return arguments;
 }
 
 std::optional<HandedOverRun> handed_over_run(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 6) {
+    if (arguments.size() < FIXED_ARGUMENTS) {
         return std::nullopt;
     }
     HandedOverRun run;
@@ -56,6 +61,7 @@ std::optional<HandedOverRun> handed_over_run(const std::vector<std::string>& arg
             }
         }
     }
+    run.tool.assign(arguments.begin() + FIXED_ARGUMENTS, arguments.end());
     return run;
 }
 

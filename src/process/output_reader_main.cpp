@@ -1,4 +1,4 @@
-#include "process/output_handover.h"
+#include "process/output_reader.h"
 
 #include <string>
 #include <vector>

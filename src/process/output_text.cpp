@@ -166,6 +166,14 @@ std::string failure_line(const std::vector<std::string>& argv, const ProcessFail
     return "Error: " + failure.description;
 }
 
+std::vector<std::string> warning_lines(const std::vector<std::string>& warnings) {
+    std::vector<std::string> lines;
+    for (const std::string& warning : warnings) {
+        lines.push_back("Warning: " + warning);
+    }
+    return lines;
+}
+
 // How the run ended, for a line that cannot show its output: an undecodable echo of a
 // file name should not hide that the tool made its image.
 std::string ending_text(std::int64_t exit_status) {
@@ -187,7 +195,9 @@ std::vector<std::string> command_log_lines(const std::vector<std::string>& argv,
                                            const ProcessResult& result,
                                            const OutputEncoding& encoding) {
     if (const auto* failure = std::get_if<ProcessFailure>(&result)) {
-        return {failure_line(argv, *failure)};
+        std::vector<std::string> log = warning_lines(failure->warnings);
+        log.push_back(failure_line(argv, *failure));
+        return log;
     }
     const auto& output = std::get<ProcessOutput>(result);
     const auto undecodable = [&output](const char* stream, const DecodeFailure& failure) {
@@ -206,6 +216,9 @@ std::vector<std::string> command_log_lines(const std::vector<std::string>& argv,
     std::vector<std::string> log;
     append_prefixed_lines(log, "  ", std::get<std::string>(standard_output));
     append_prefixed_lines(log, "  [stderr] ", std::get<std::string>(standard_error));
+    for (std::string& line : warning_lines(output.warnings)) {
+        log.push_back(std::move(line));
+    }
     if (output.exit_status == 0) {
         log.emplace_back("Command completed successfully.");
     } else {

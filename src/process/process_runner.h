@@ -19,6 +19,7 @@ struct ProcessOutput {
     std::string standard_output;
     std::string standard_error;
     std::int64_t exit_status = 0;
+    std::vector<std::string> warnings = {}; // what the log says of the run before its result
 };
 
 struct ProcessFailure {
@@ -29,6 +30,7 @@ struct ProcessFailure {
     };
     Kind kind = Kind::Other;
     std::string description; // the system's own text, for Kind::Other
+    std::vector<std::string> warnings = {}; // what the log says of the run before its result
 };
 
 using ProcessResult = std::variant<ProcessOutput, ProcessFailure>;

@@ -4,19 +4,22 @@
 #include "support/standin.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,8 +27,9 @@
 #include <unistd.h>
 #include <variant>
 
-// The output reader that each run starts beside its tool, which takes the tool's pipes over
-// when the program ends before the tool, however it ends. Forked children play the program.
+// The output reader that each run starts, which starts the tool and is its parent, and takes
+// the tool's pipes over when the program ends before the tool, however it ends. Forked
+// children play the program.
 namespace brenvik {
 namespace {
 
@@ -37,57 +41,24 @@ std::string reader() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / OUTPUT_READER_NAME).string();
 }
 
-struct Channel {
-    int reader_end = -1;
-    int tool_end = -1;
-};
-
-Channel channel() {
-    int ends[2];
-    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    return {ends[0], ends[1]};
+bool ended_within(std::uint64_t id, std::chrono::milliseconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (process_running(id) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+    }
+    return !process_running(id);
 }
 
-// Forks the program: it runs `before`, starts the reader for the pipes, runs `after` and
-// ends without a word to the reader.
-void hand_over_in_child(const Channel& output, const Channel& error,
-                        const std::function<void()>& before, const std::function<void()>& after) {
-    const pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        before();
-        auto handover =
-            OutputHandover::start(reader(), output.reader_end, error.reader_end, OutputLock(),
-                                  std::chrono::steady_clock::now() + 60s, std::nullopt);
-        after();
-        _exit(std::holds_alternative<OutputHandover>(handover) ? 0 : 1);
-    }
-    close(output.reader_end);
-    close(error.reader_end);
-    int status = 0;
-    ASSERT_EQ(waitpid(program, &status, 0), program);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-// Writes `count` bytes within `limit`; false when the reader does not take them in time.
-bool write_within(int fd, std::size_t count, std::chrono::milliseconds limit) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const std::string chunk(65536, 'x');
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (count > 0) {
-        pollfd writable{fd, POLLOUT, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || poll(&writable, 1, static_cast<int>(left.count())) <= 0) {
-            return false;
+// Whether the lock on `key` can be taken within `limit`.
+bool free_within(const std::string& key, std::chrono::milliseconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    do {
+        if (std::holds_alternative<OutputLock>(OutputLock::take(key))) {
+            return true;
         }
-        const ssize_t written = write(fd, chunk.data(), std::min(count, chunk.size()));
-        if (written < 0 && errno != EAGAIN) {
-            return false;
-        }
-        count -= written > 0 ? static_cast<std::size_t>(written) : 0;
-    }
-    return true;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < give_up);
+    return false;
 }
 
 // Whether `fd` reaches its end (every writer gone) within `limit`.
@@ -98,77 +69,12 @@ bool ends_within(int fd, std::chrono::milliseconds limit) {
            read(fd, buffer.data(), buffer.size()) == 0;
 }
 
-// The program reads the same pipes as the output reader until it ends: both may be woken,
-// and one of them finds nothing to read. Here the program reads standard error for 100 ms
-// after starting the reader while the tool writes it a line at a time, and ends; then,
-// while standard error stays open and quiet, the tool floods standard output. An output reader that
-// waited on standard error would never take standard output, and the tool would wait for ever. Who
-// wins each line is up to the scheduler, so a few rounds.
-TEST(OutputReader, NeverWaitsOnOnePipeWhileTheToolWritesTheOther) {
-    for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE(round);
-        const Channel output = channel();
-        const Channel error = channel();
-        std::thread tool([&] {
-            for (int line = 0; line < 200; ++line) {
-                ASSERT_EQ(write(error.tool_end, "e\n", 2), 2);
-                std::this_thread::sleep_for(300us);
-            }
-        });
-        hand_over_in_child(
-            output, error, [] {},
-            [&] {
-                std::array<char, 16> taken;
-                pollfd readable{error.reader_end, POLLIN, 0};
-                const auto stop = std::chrono::steady_clock::now() + 100ms;
-                while (std::chrono::steady_clock::now() < stop) {
-                    if (poll(&readable, 1, 10) == 1) {
-                        read(error.reader_end, taken.data(), taken.size());
-                    }
-                }
-            });
-        tool.join();
-
-        EXPECT_TRUE(write_within(output.tool_end, 2 << 20, 5s));
-        close(output.tool_end);
-        close(error.tool_end);
-    }
-}
-
-// The reader closes every descriptor but its pipes, also where close_range is refused (an
-// old kernel, a seccomp profile): a launcher's pipe that the program inherited must not stay
-// open in the reader, or the launcher waits until the tools end.
-TEST(OutputReader, KeepsNoOtherDescriptorWhenCloseRangeIsRefused) {
-    const Channel output = channel();
-    const Channel error = channel();
-    int launcher[2];
-    ASSERT_EQ(pipe(launcher), 0);
-
-    hand_over_in_child(
-        output, error,
-        [&] {
-            close(launcher[0]);
-            std::array<sock_filter, 4> refuse_close_range = {{
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            }};
-            sock_fprog program{refuse_close_range.size(), refuse_close_range.data()};
-            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-                _exit(2);
-            }
-        },
-        [] {});
-    close(launcher[1]);
-
-    EXPECT_TRUE(ends_within(launcher[0], 20s));
-    // The reader still runs: it reads what the tool writes.
-    EXPECT_TRUE(write_within(output.tool_end, 1 << 20, 20s));
-    close(launcher[0]);
-    close(output.tool_end);
-    close(error.tool_end);
+// A shell script written at run time, as a tool that behaves as no stand-in does.
+std::vector<std::string> script(const TempDir& dir, const std::string& body) {
+    const fs::path file = dir.path() / "tool.sh";
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return {file.string()};
 }
 
 // How a program ends while its tool writes: whichever way, the tool finishes its work.
@@ -180,12 +86,15 @@ struct ProgramRun {
     std::string lock_key;
 };
 
-// Forks the program: it takes the output's lock (when a key is given), runs the tool with
-// its reader on a thread of its own, and ends once the tool has written something.
-void program_ending_mid_run(const ProgramRun& run, ProgramEnd end) {
+// Forks the program: it runs `before`, takes the output's lock (when a key is given), runs
+// the tool with its reader on a thread of its own, and ends once the tool has written
+// something.
+void program_ending_mid_run(const ProgramRun& run, ProgramEnd end,
+                            const std::function<void()>& before = [] {}) {
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
+        before();
         static OutputLockResult lock =
             run.lock_key.empty() ? OutputLockResult(OutputLock()) : OutputLock::take(run.lock_key);
         if (!std::holds_alternative<OutputLock>(lock)) {
@@ -220,39 +129,76 @@ void program_ending_mid_run(const ProgramRun& run, ProgramEnd end) {
         << "status " << status;
 }
 
-bool ended_within(std::uint64_t id, std::chrono::milliseconds limit) {
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (process_running(id) && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(20ms);
+// The tool finishes its work and the output stays locked until it has, however the program
+// ends and whatever the tool does with its pipes: a tool that ends at once when a write
+// fails (as a Python tool ends on BrokenPipeError); one that floods standard output while
+// standard error stays open and quiet, which a reader waiting on one pipe would never take;
+// one that lets go of both streams (a wrapper's exec >/dev/null) and writes on.
+TEST(OutputReader, TheToolFinishesHoweverTheProgramEnds) {
+    const struct {
+        const char* name;
+        std::vector<std::string> work;
+    } tools[] = {
+        {"stops at its first failed write", {"progress=strict"}},
+        {"floods one pipe while the other is quiet", {"errlines=50", "outfill=4194304"}},
+        {"lets go of its streams", {"out=x", "release", "sleep=2000"}},
+    };
+    for (const auto& tool : tools) {
+        for (const ProgramEnd end : {ProgramEnd::Killed, ProgramEnd::ExitedAtOnce}) {
+            SCOPED_TRACE(std::string(tool.name) +
+                         (end == ProgramEnd::Killed ? ", SIGKILL" : ", _exit"));
+            const TempDir dir;
+            const fs::path tool_id = dir.path() / "tool.pid";
+            const fs::path finished = dir.path() / "finished";
+            const std::string key = (dir.path() / "game.chd").string();
+            std::vector<std::string> actions = {"pidfile=" + tool_id.string()};
+            actions.insert(actions.end(), tool.work.begin(), tool.work.end());
+            actions.insert(actions.end(), {"sleep=1500", "pidfile=" + finished.string()});
+            program_ending_mid_run({standin(actions), 60s, key}, end);
+
+            // Long enough for a reader that followed the pipes alone to be gone.
+            std::this_thread::sleep_for(500ms);
+            EXPECT_TRUE(std::holds_alternative<OutputLockBusy>(OutputLock::take(key)))
+                << "the lock went before the tool";
+            EXPECT_TRUE(ended_within(process_id_in(tool_id), 20s));
+            EXPECT_TRUE(fs::exists(finished)) << "the tool did not finish its work";
+            EXPECT_TRUE(free_within(key, 5s)) << "the lock outlived the tool";
+        }
     }
-    return !process_running(id);
 }
 
-// A tool that ends at once when a write fails (as a Python tool ends on BrokenPipeError)
-// finishes its work all the same, and the output stays locked until it has.
-TEST(OutputReader, TheToolFinishesHoweverTheProgramEnds) {
-    for (const ProgramEnd end : {ProgramEnd::Killed, ProgramEnd::ExitedAtOnce}) {
-        SCOPED_TRACE(end == ProgramEnd::Killed ? "SIGKILL" : "_exit");
-        const TempDir dir;
-        const fs::path tool_id = dir.path() / "tool.pid";
-        const fs::path finished = dir.path() / "finished";
-        const std::string key = (dir.path() / "game.chd").string();
-        program_ending_mid_run({standin({"pidfile=" + tool_id.string(), "progress=strict",
-                                         "pidfile=" + finished.string()}),
-                                60s, key},
-                               end);
+// The reader closes every descriptor but its own, also where close_range is refused (an old
+// kernel, a seccomp profile): a launcher's pipe that the program inherited must not stay open
+// in the reader or its tool, or the launcher waits until the tools end.
+TEST(OutputReader, KeepsNoOtherDescriptorWhenCloseRangeIsRefused) {
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    int launcher[2];
+    ASSERT_EQ(pipe(launcher), 0);
 
-        EXPECT_TRUE(std::holds_alternative<OutputLockBusy>(OutputLock::take(key)))
-            << "the lock went with the program";
-        EXPECT_TRUE(ended_within(process_id_in(tool_id), 20s));
-        EXPECT_TRUE(fs::exists(finished)) << "the tool did not finish its work";
-        bool free = false;
-        for (int tries = 0; tries < 100 && !free; ++tries) {
-            free = std::holds_alternative<OutputLock>(OutputLock::take(key));
-            std::this_thread::sleep_for(free ? 0ms : 50ms);
-        }
-        EXPECT_TRUE(free) << "the lock outlived the tool";
-    }
+    program_ending_mid_run(
+        {standin({"pidfile=" + tool_id.string(), "out=x", "sleep=60000"}), 60s, {}},
+        ProgramEnd::Killed, [&] {
+            close(launcher[0]);
+            std::array<sock_filter, 4> refuse_close_range = {{
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            }};
+            sock_fprog program{refuse_close_range.size(), refuse_close_range.data()};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                _exit(2);
+            }
+        });
+    close(launcher[1]);
+
+    EXPECT_TRUE(ends_within(launcher[0], 20s));
+    const std::uint64_t tool = process_id_in(tool_id);
+    EXPECT_TRUE(process_running(tool)) << "the tool went with the program";
+    end_process(tool);
+    close(launcher[0]);
 }
 
 // The run's time limit outlives the program: the reader ends a hung tool and what it
@@ -270,6 +216,66 @@ TEST(OutputReader, EndsAHungToolAndWhatItStartedAtTheTimeLimit) {
 
     EXPECT_TRUE(ended_within(process_id_in(tool_id), 20s));
     EXPECT_TRUE(ended_within(process_id_in(started_id), 20s));
+}
+
+// A tool that exits and leaves a process of its own holding its pipes, outside its group (a
+// daemon): the run waits for the pipes until the time limit, then says it timed out and lets
+// go of the output, and neither the tool nor the reader is left. The process that left the
+// group is out of reach and keeps running.
+TEST(OutputReader, ADaemonHoldingThePipesKeepsTheOutputNoLongerThanTheLimit) {
+    for (const bool with_reader : {true, false}) {
+        SCOPED_TRACE(with_reader ? "with the reader" : "without a reader");
+        const TempDir dir;
+        const fs::path tool_id = dir.path() / "tool.pid";
+        const fs::path daemon_id = dir.path() / "daemon.pid";
+        const std::string key = (dir.path() / "game.chd").string();
+        OutputLockResult lock = OutputLock::take(key);
+        ASSERT_TRUE(std::holds_alternative<OutputLock>(lock));
+
+        const ProcessResult result = run_process(
+            script(dir, "echo $$ > '" + tool_id.string() + "'\nsetsid sleep 60 &\necho $! > '" +
+                            daemon_id.string() + "'\nexit 0"),
+            2s, append_chunk, std::get<OutputLock>(lock),
+            with_reader ? std::optional(reader()) : std::nullopt);
+        lock = OutputLockBusy{};
+
+        EXPECT_EQ(failure_of(result).kind, ProcessFailure::Kind::TimedOut);
+        EXPECT_TRUE(std::holds_alternative<OutputLock>(OutputLock::take(key)))
+            << "the output stayed locked";
+        EXPECT_FALSE(process_running(process_id_in(tool_id)));
+        int status = 0;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a reader was left unreaped";
+        const std::uint64_t daemon = process_id_in(daemon_id);
+        EXPECT_TRUE(process_running(daemon));
+        end_process(daemon);
+    }
+}
+
+// A reader that is killed mid-run does not leave the run waiting: it ends at once and says
+// that its reader was lost.
+TEST(OutputReader, ARunWhoseReaderIsKilledEndsAndSaysSo) {
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    std::thread killer([&] {
+        const std::uint64_t tool = process_id_in(tool_id);
+        std::ifstream stat("/proc/" + std::to_string(tool) + "/stat");
+        std::string id, name, state;
+        pid_t parent = 0;
+        stat >> id >> name >> state >> parent;
+        EXPECT_GT(parent, 1);
+        kill(parent, SIGKILL);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult result =
+        run_process(standin({"pidfile=" + tool_id.string(), "sleep=30000"}), 60s, append_chunk,
+                    OutputLock(), reader());
+    killer.join();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    const ProcessFailure failure = failure_of(result);
+    EXPECT_EQ(failure.kind, ProcessFailure::Kind::Other);
+    EXPECT_EQ(failure.description, "The output reader was lost before its tool ended.");
+    end_process(process_id_in(tool_id));
 }
 
 // A reader that cannot be started fails the run before its tool starts.
