@@ -278,6 +278,102 @@ TEST(OutputReader, ARunWhoseReaderIsKilledEndsAndSaysSo) {
     end_process(process_id_in(tool_id));
 }
 
+// Forks a child that runs `body` and ends with the status it gives; gives that status, or
+// -1 for a child that ended otherwise.
+int status_of_child(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// In a process group of its own a tool that read the program's terminal would be stopped
+// (SIGTTIN), and the run would wait for it until the time limit: where the program's standard
+// input is a terminal, the tool reads the null device. Other standard input reaches the tool.
+TEST(OutputReader, AToolNeverWaitsOnTheProgramsTerminal) {
+    const TempDir dir;
+    const std::vector<std::string> tool = script(dir, "read line\necho \"read $? $line\"");
+    const std::string reader_path = reader();
+    for (const bool from_terminal : {true, false}) {
+        for (const bool with_reader : {true, false}) {
+            SCOPED_TRACE(std::string(from_terminal ? "a terminal" : "a pipe") +
+                         (with_reader ? ", with the reader" : ", without a reader"));
+            const std::string expected = from_terminal ? "read 1 \n" : "read 0 hello\n";
+            const int status = status_of_child([&] {
+                int input = -1;
+                if (from_terminal) {
+                    // A session of its own whose controlling terminal is a new one, as when
+                    // started from a terminal window.
+                    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+                    if (setsid() < 0 || terminal < 0 || grantpt(terminal) != 0 ||
+                        unlockpt(terminal) != 0) {
+                        return 20;
+                    }
+                    input = open(ptsname(terminal), O_RDWR);
+                } else {
+                    int ends[2];
+                    if (pipe(ends) != 0 || write(ends[1], "hello\n", 6) != 6) {
+                        return 20;
+                    }
+                    close(ends[1]);
+                    input = ends[0];
+                }
+                if (input < 0 || dup2(input, STDIN_FILENO) < 0) {
+                    return 21;
+                }
+                const ProcessResult result =
+                    run_process(tool, 5s, append_chunk, OutputLock(),
+                                with_reader ? std::optional(reader_path) : std::nullopt);
+                if (const auto* output = std::get_if<ProcessOutput>(&result)) {
+                    return output->standard_output == expected ? 0 : 22;
+                }
+                return std::get<ProcessFailure>(result).kind == ProcessFailure::Kind::TimedOut
+                           ? 23
+                           : 24;
+            });
+            EXPECT_EQ(status, 0) << "22: other output, 23: timed out, 24: failed";
+        }
+    }
+}
+
+// Started as the first process of a namespace (a container without an init), the program is
+// where every orphan ends up, and it reaps its readers by their ids: runs leave no zombie.
+TEST(OutputReader, RunsAsTheFirstProcessLeaveNoZombie) {
+    const TempDir dir;
+    const std::string reader_path = reader();
+    const std::vector<std::string> tool = standin({"out=x"});
+    const int status = status_of_child([&] {
+        // Children of this process from here on are in a namespace of their own.
+        if (unshare(CLONE_NEWPID) != 0) {
+            return 30;
+        }
+        return status_of_child([&] {
+            if (getpid() != 1) {
+                return 20;
+            }
+            for (int run = 0; run < 5; ++run) {
+                if (!std::holds_alternative<ProcessOutput>(
+                        run_process(tool, 60s, append_chunk, OutputLock(), reader_path))) {
+                    return 21;
+                }
+            }
+            // Anything left over, reaped or not, would be a child of this process now.
+            std::this_thread::sleep_for(500ms);
+            int left = 0;
+            return waitpid(-1, &left, WNOHANG) == -1 && errno == ECHILD ? 0 : 22;
+        });
+    });
+    if (status == 30 && std::getenv("CI") == nullptr) {
+        GTEST_SKIP() << "no process namespace of its own here (it needs root)";
+    }
+    EXPECT_EQ(status, 0) << "30: no process namespace, 21: a run failed, 22: a process was left";
+}
+
 // A reader that cannot be started fails the run before its tool starts.
 TEST(OutputReader, ARunWhoseReaderCannotStartStartsNoTool) {
     const TempDir dir;
