@@ -98,7 +98,7 @@ int run_child(char* program, const char* dir, const QString& scenario) {
             app._on_compress();
             if (scenario == QStringLiteral("new-zso-then-quit")) {
                 QTimer::singleShot(300, app.root, [&app] { app._on_quit(); });
-            } else {
+            } else if (scenario != QStringLiteral("new-zso-until-ended")) {
                 report_when_ready(app, dialogs);
             }
             return;
@@ -431,19 +431,38 @@ private slots:
         QVERIFY(beside_it.report.filter(QRegularExpression("^log: Warning: ")).isEmpty());
     }
 
-    // An instance that quit leaves its tool writing NEW.ZSO; another instance refuses to
-    // start a tool on the same file until that tool has ended.
+    // An instance that quit, or was killed, leaves its tool writing NEW.ZSO; another instance
+    // refuses to start a tool on the same file until that tool has ended, also when the tool
+    // let go of its standard streams early (a wrapper's exec >/dev/null).
+    void instances_share_the_output_guard_data() {
+        QTest::addColumn<QByteArray>("tool");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("quit") << QByteArray("pidfile=started sleep=3000 pidfile=finished") << false;
+        QTest::newRow("killed, the tool without its streams")
+            << QByteArray("pidfile=started release sleep=3000 pidfile=finished") << true;
+    }
     void instances_share_the_output_guard() {
+        QFETCH(QByteArray, tool);
+        QFETCH(bool, killed);
         QTemporaryDir dir;
         for (const char* name : {"game_a.iso", "game_b.iso"}) {
             QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
         }
-        write_standin_tool(dir.filePath("ziso"), "pidfile=started sleep=3000 pidfile=finished");
+        write_standin_tool(dir.filePath("ziso"), tool);
         const QByteArray path = QFile::encodeName(dir.path());
 
-        const ChildRun first = run_program(path, "new-zso-then-quit", offscreen());
-        QCOMPARE(first.exit_code, 0);
-        QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+        if (killed) {
+            QProcess first;
+            start_program(first, dir.path(), "new-zso-until-ended", offscreen());
+            QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+            QTest::qWait(1000);
+            QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGKILL), 0);
+            QVERIFY(first.waitForFinished(20'000));
+        } else {
+            const ChildRun first = run_program(path, "new-zso-then-quit", offscreen());
+            QCOMPARE(first.exit_code, 0);
+            QVERIFY(wait_for_file(dir.filePath("started"), 20'000));
+        }
 
         const ChildRun second = run_program(path, "new-zso", offscreen());
         QCOMPARE(second.exit_code, 0);
@@ -452,7 +471,7 @@ private slots:
         QVERIFY(second.report.filter(QRegularExpression("^log: Running: ")).isEmpty());
         QVERIFY(!QFile::exists(dir.filePath("finished")));
 
-        // The first tool's reader lets go of the file at the pipes' end.
+        // The first tool's reader lets go of the file once the tool has ended.
         const QString left = wait_for_the_end(dir.path(), 20'000);
         QVERIFY2(left.isEmpty(), qPrintable(left));
         const ChildRun third = run_program(path, "new-zso", offscreen());
