@@ -1,11 +1,15 @@
-// The output reader that every run starts beside its tool, measured after the tool printed
-// 100 MB: the program holds all of it by then, the reader must hold next to nothing of that,
-// since it reads only once the program is gone. The program here is the real window in this
-// process, running the tool through BIN2ISO.
+// The output reader that every run starts with its tool. What it costs a run: the time from
+// the start of a run until its result, with the reader starting the tool against the program
+// starting it alone. What it holds: its memory after the tool printed 100 MB, which the
+// program holds all of by then; the reader must hold next to nothing of that, since it reads
+// only once the program is gone. The program there is the real window in this process,
+// running the tool through BIN2ISO.
 
 #include "bench_app.h"
 #include "bench_support.h"
+#include "app/application.h"
 #include "process/output_handover.h"
+#include "process/process_runner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,26 +50,47 @@ bool wait_for(const std::filesystem::path& file, int timeout_ms) {
     return std::filesystem::exists(file);
 }
 
-// The output reader of the run: the running process of that name in this process's session.
-// The reader leaves its first process at once, so it is nobody's child here; the reader of an
-// earlier run may linger as a zombie until the system's first process reaps it.
+// The output reader of the run: the running child of this process of that name.
 pid_t started_reader() {
     const std::string name = std::string(OUTPUT_READER_NAME).substr(0, 15);
-    const pid_t session = getsid(0);
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string pid;
         std::string comm;
         std::string state;
         pid_t parent = 0;
-        pid_t group = 0;
-        pid_t its_session = 0;
-        if (stat >> pid >> comm >> state >> parent >> group >> its_session &&
-            its_session == session && comm == "(" + name + ")" && state != "Z") {
+        if (stat >> pid >> comm >> state >> parent && parent == getpid() &&
+            comm == "(" + name + ")" && state != "Z") {
             return static_cast<pid_t>(std::stol(pid));
         }
     }
     return -1;
+}
+
+// Median milliseconds of whole runs of a tool that prints a line, with the reader and
+// without, in turns; the reader's cost is what a run with it takes more.
+bool start_cost_met() {
+    constexpr int ROUNDS = 41;
+    constexpr double TARGET = 3.0;
+    const std::vector<std::string> tool = {"/bin/echo", "a line"};
+    const std::string reader = output_reader_beside_program();
+    std::vector<double> with_reader;
+    std::vector<double> alone;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (const bool with : {true, false}) {
+            const auto start = Clock::now();
+            const ProcessResult result = run_process(tool, std::chrono::seconds(60), append_chunk,
+                                                     OutputLock(),
+                                                     with ? std::optional(reader) : std::nullopt);
+            if (!std::holds_alternative<ProcessOutput>(result)) {
+                std::printf("a run failed\n");
+                return false;
+            }
+            (with ? with_reader : alone).push_back(milliseconds_between(start, Clock::now()));
+        }
+    }
+    return report_ratio("a run with the output reader", median(with_reader), median(alone), TARGET,
+                        "ms");
 }
 
 int measure() {
@@ -117,7 +145,9 @@ int measure() {
 
 int main(int argc, char** argv) {
     const auto application = offscreen_application(argc, argv);
-    const int result = measure();
+    const bool start_met = start_cost_met();
+    const int memory = measure();
+    const int result = memory == TARGET_MET && !start_met ? TARGET_MISSED : memory;
     std::fflush(stdout);
     // The worker still holds the 100 MB it read; the measurement is done.
     std::_Exit(result);
