@@ -5,9 +5,9 @@
 // only once the program is gone. The program there is the real window in this process,
 // running the tool through BIN2ISO.
 
+#include "app/application.h"
 #include "bench_app.h"
 #include "bench_support.h"
-#include "app/application.h"
 #include "process/output_handover.h"
 #include "process/process_runner.h"
 
@@ -21,10 +21,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 using namespace brenvik;
 using namespace brenvik::bench;
@@ -79,9 +79,9 @@ bool start_cost_met() {
     for (int round = 0; round < ROUNDS; ++round) {
         for (const bool with : {true, false}) {
             const auto start = Clock::now();
-            const ProcessResult result = run_process(tool, std::chrono::seconds(60), append_chunk,
-                                                     OutputLock(),
-                                                     with ? std::optional(reader) : std::nullopt);
+            const ProcessResult result =
+                run_process(tool, std::chrono::seconds(60), append_chunk, OutputLock(),
+                            with ? std::optional(reader) : std::nullopt);
             if (!std::holds_alternative<ProcessOutput>(result)) {
                 std::printf("a run failed\n");
                 return false;

@@ -46,8 +46,7 @@ void map_large_blocks_apart() {
 std::string output_reader_beside_program() {
     const std::string program =
         own_program_file().value_or(QCoreApplication::applicationFilePath().toStdString());
-    return join_path(split_last_component(program, native_path_style()).dir,
-                     OUTPUT_READER_NAME);
+    return join_path(split_last_component(program, native_path_style()).dir, OUTPUT_READER_NAME);
 }
 
 PreparedApplication::PreparedApplication(int argc, char** argv) {

@@ -69,7 +69,8 @@ public:
     std::vector<ToolReport> take(std::string_view chunk);
 
 private:
-    OutputHandover(OwnedEnd lifeline, pid_t reader) : lifeline_(std::move(lifeline)), reader_(reader) {}
+    OutputHandover(OwnedEnd lifeline, pid_t reader)
+        : lifeline_(std::move(lifeline)), reader_(reader) {}
 
     OwnedEnd lifeline_;
     pid_t reader_ = 0;

@@ -12,7 +12,8 @@
 
 namespace brenvik {
 
-int read_ready_ends(std::span<ReadEnd* const> ends, std::chrono::steady_clock::time_point deadline) {
+int read_ready_ends(std::span<ReadEnd* const> ends,
+                    std::chrono::steady_clock::time_point deadline) {
     std::array<pollfd, 4> watched{};
     std::array<ReadEnd*, 4> owners{};
     std::size_t count = 0;
@@ -26,7 +27,8 @@ int read_ready_ends(std::span<ReadEnd* const> ends, std::chrono::steady_clock::t
     if (left.count() == 0) {
         return ETIMEDOUT;
     }
-    const int wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
+    const int wait_ms =
+        static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
     const int ready = poll(watched.data(), count, wait_ms);
     if (ready < 0) {
         return errno == EINTR ? 0 : errno;

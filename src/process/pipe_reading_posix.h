@@ -8,9 +8,10 @@
 namespace brenvik {
 
 // One end that a run reads: a tool's pipe, the output reader's lifeline, the notice of a
-// tool's exit. Each chunk read goes to `take`, if any, which must not throw; once every writer has closed it, or reading it failed, it is no
-// longer `open`, and `at_end` tells which. The end does not block: a read that finds nothing
-// because another reader of the same pipe took it first must not wait.
+// tool's exit. Each chunk read goes to `take`, if any, which must not throw; once every writer has
+// closed it, or reading it failed, it is no longer `open`, and `at_end` tells which. The end does
+// not block: a read that finds nothing because another reader of the same pipe took it first must
+// not wait.
 struct ReadEnd {
     int fd = -1;
     std::function<void(std::string_view)> take = {};

@@ -29,7 +29,7 @@ struct ProcessFailure {
         Other,    // any other failure while starting or waiting
     };
     Kind kind = Kind::Other;
-    std::string description; // the system's own text, for Kind::Other
+    std::string description;                // the system's own text, for Kind::Other
     std::vector<std::string> warnings = {}; // what the log says of the run before its result
 };
 

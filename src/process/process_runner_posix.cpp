@@ -142,9 +142,9 @@ ProcessResult collect_through_reader(const std::string& reader,
                                      const std::vector<std::string>& argv,
                                      Clock::time_point deadline, const OutputLock& held,
                                      Pipe& output, Pipe& error, Collection& collection) {
-    auto started = OutputHandover::start(reader, argv, output.write_end.get(),
-                                         error.write_end.get(), output.read_end.get(),
-                                         error.read_end.get(), held, deadline);
+    auto started =
+        OutputHandover::start(reader, argv, output.write_end.get(), error.write_end.get(),
+                              output.read_end.get(), error.read_end.get(), held, deadline);
     output.write_end.reset();
     error.write_end.reset();
     if (auto* failure = std::get_if<std::string>(&started)) {

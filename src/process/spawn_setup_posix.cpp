@@ -75,15 +75,15 @@ int spawn_program(const std::vector<std::string>& argv, const std::vector<Placed
     int error = 0;
     for (const PlacedEnd& end : placed) {
         if (end.from == PlacedEnd::NULL_DEVICE) {
-            error = posix_spawn_file_actions_addopen(&setup.actions, end.at, "/dev/null",
-                                                     end.at == STDIN_FILENO ? O_RDONLY : O_WRONLY,
-                                                     0);
+            error =
+                posix_spawn_file_actions_addopen(&setup.actions, end.at, "/dev/null",
+                                                 end.at == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
         } else {
             copies.emplace_back(fcntl(end.from, F_DUPFD_CLOEXEC, highest + 1));
-            error = copies.back().valid()
-                        ? posix_spawn_file_actions_adddup2(&setup.actions, copies.back().get(),
-                                                           end.at)
-                        : errno;
+            error =
+                copies.back().valid()
+                    ? posix_spawn_file_actions_adddup2(&setup.actions, copies.back().get(), end.at)
+                    : errno;
         }
         if (error != 0) {
             return error;

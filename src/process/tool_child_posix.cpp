@@ -49,7 +49,8 @@ std::variant<ToolChild, int> ToolChild::start(const std::vector<std::string>& ar
     }
     ToolChild child(std::move(state));
     try {
-        child.state_->watcher = std::thread(watch_exit, child.state_->pid, std::move(notice_write_end));
+        child.state_->watcher =
+            std::thread(watch_exit, child.state_->pid, std::move(notice_write_end));
     } catch (const std::system_error& failure) {
         return failure.code().value() != 0 ? failure.code().value() : EAGAIN;
     }

@@ -89,8 +89,8 @@ struct ProgramRun {
 // Forks the program: it runs `before`, takes the output's lock (when a key is given), runs
 // the tool with its reader on a thread of its own, and ends once the tool has written
 // something.
-void program_ending_mid_run(const ProgramRun& run, ProgramEnd end,
-                            const std::function<void()>& before = [] {}) {
+void program_ending_mid_run(
+    const ProgramRun& run, ProgramEnd end, const std::function<void()>& before = [] {}) {
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
@@ -332,9 +332,8 @@ TEST(OutputReader, AToolNeverWaitsOnTheProgramsTerminal) {
                 if (const auto* output = std::get_if<ProcessOutput>(&result)) {
                     return output->standard_output == expected ? 0 : 22;
                 }
-                return std::get<ProcessFailure>(result).kind == ProcessFailure::Kind::TimedOut
-                           ? 23
-                           : 24;
+                return std::get<ProcessFailure>(result).kind == ProcessFailure::Kind::TimedOut ? 23
+                                                                                               : 24;
             });
             EXPECT_EQ(status, 0) << "22: other output, 23: timed out, 24: failed";
         }
