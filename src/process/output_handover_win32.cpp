@@ -1,57 +1,17 @@
-#include "base/unique_handle_win32.h"
+#include "process/output_handover_win32.h"
+
 #include "base/wide_text.h"
+#include "process/deadline.h"
 #include "process/output_handover.h"
 #include "process/process_start_win32.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <string>
 #include <utility>
-#include <variant>
 #include <vector>
-#include <windows.h>
 
 namespace brenvik {
 
 namespace {
-
-// One inherited reading end. The ends are the runner's overlapped named pipes, so they are
-// read with ReadFileEx, whose completion routines let one thread read both.
-struct ReadPipe {
-    HANDLE pipe = nullptr;
-    OVERLAPPED overlapped{};
-    std::array<char, 65536> buffer;
-    bool open = true;
-    bool at_end = false;
-
-    void read_next();
-};
-
-void CALLBACK read_done(DWORD error, DWORD, LPOVERLAPPED overlapped) {
-    // ReadFileEx leaves hEvent to the caller, who keeps the pipe's own record there.
-    auto* const read = static_cast<ReadPipe*>(overlapped->hEvent);
-    if (error != ERROR_SUCCESS) {
-        read->open = false;
-        read->at_end = error == ERROR_BROKEN_PIPE;
-        return;
-    }
-    read->read_next();
-}
-
-void ReadPipe::read_next() {
-    overlapped = OVERLAPPED{};
-    overlapped.hEvent = this;
-    if (!ReadFileEx(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &overlapped,
-                    read_done)) {
-        open = false;
-        at_end = GetLastError() == ERROR_BROKEN_PIPE;
-    }
-}
-
-HANDLE handle_numbered(std::uint64_t number) {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
-}
 
 std::uint64_t number_of(HANDLE handle) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
@@ -67,18 +27,12 @@ std::variant<UniqueHandle, DWORD> inheritable_copy(HANDLE handle) {
     return UniqueHandle(copy);
 }
 
-DWORD milliseconds_until(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
-}
-
 } // namespace
 
 std::variant<OutputHandover, std::string>
-OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd error,
+OutputHandover::start(const std::string& reader, HANDLE output, HANDLE error,
                       const OutputLock& held, std::chrono::steady_clock::time_point deadline,
-                      std::optional<NativeEnd> job) {
+                      std::optional<HANDLE> job) {
     const auto failure = [&reader](DWORD code) { return reader + ": " + system_message(code); };
     const std::optional<std::wstring> reader_path = wide_from_utf8(reader);
     if (!reader_path) {
@@ -123,7 +77,7 @@ OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd err
             *number = number_of(copies.back().get());
         }
     }
-    told.milliseconds_left = milliseconds_until(deadline);
+    told.milliseconds_left = time_left(deadline).count();
 
     std::wstring line = L'"' + *reader_path + L'"';
     for (const std::string& argument : reader_arguments(told)) {
@@ -135,51 +89,36 @@ OutputHandover::start(const std::string& reader, NativeEnd output, NativeEnd err
     }
     // No standard handles: the reader writes nothing, and one holding this program's output
     // pipe would keep whoever reads that pipe waiting for the tool as well.
-    const std::variant<UniqueHandle, DWORD> started =
+    std::variant<UniqueHandle, DWORD> started =
         start_process(*reader_path, line, StandardHandles{}, std::move(handles));
     if (const DWORD* code = std::get_if<DWORD>(&started)) {
         return failure(*code);
     }
-    return OutputHandover(program_end_owner.release());
+    return OutputHandover(std::get<UniqueHandle>(started).release(), program_end_owner.release());
 }
 
-// The run's job, which the reader was handed, tells it what to end at the deadline.
-void OutputHandover::tool_started(std::int64_t) {}
-
-int read_handed_over_output(const std::vector<std::string>& arguments) {
-    const std::optional<HandedOverRun> run = handed_over_run(arguments);
-    if (!run) {
-        return 2;
+// The number goes over the lifeline as the bytes of a 64-bit number, the only thing ever
+// written on it; the reader reads it while it waits for the lifeline to break.
+std::optional<DWORD> OutputHandover::tool_started(HANDLE tool_process) {
+    HANDLE in_reader = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), tool_process, reader_.get(), &in_reader,
+                         SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                         0)) {
+        return GetLastError();
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(run->milliseconds_left);
-
-    // Nothing is ever written on the lifeline: the read ends when the program's end closes.
-    char nothing = 0;
-    DWORD count = 0;
-    while (ReadFile(handle_numbered(run->lifeline), &nothing, 1, &count, nullptr)) {
+    const std::uint64_t number = number_of(in_reader);
+    DWORD written = 0;
+    const BOOL sent = WriteFile(lifeline_.get(), &number, sizeof(number), &written, nullptr);
+    if (!sent || written != sizeof(number)) {
+        // A short write sets no error of its own.
+        const DWORD error = sent ? ERROR_WRITE_FAULT : GetLastError();
+        // Closes the copy in the reader, which would otherwise hold a process it knows
+        // nothing of.
+        DuplicateHandle(reader_.get(), in_reader, nullptr, nullptr, 0, FALSE,
+                        DUPLICATE_CLOSE_SOURCE);
+        return error;
     }
-
-    std::array<ReadPipe, 2> pipes;
-    pipes[0].pipe = handle_numbered(run->output);
-    pipes[1].pipe = handle_numbered(run->error);
-    for (ReadPipe& pipe : pipes) {
-        pipe.read_next();
-    }
-    bool limit_passed = false;
-    while (std::any_of(pipes.begin(), pipes.end(), [](const ReadPipe& p) { return p.open; })) {
-        const DWORD woken = SleepEx(limit_passed ? INFINITE : milliseconds_until(deadline), TRUE);
-        if (woken == 0 && !limit_passed) {
-            // The run's time limit: its tool and what the tool started end, as the program
-            // would have ended them.
-            limit_passed = true;
-            if (run->job) {
-                TerminateJobObject(handle_numbered(*run->job), ERROR_TIMEOUT);
-            }
-        }
-    }
-    return std::all_of(pipes.begin(), pipes.end(), [](const ReadPipe& p) { return p.at_end; }) ? 0
-                                                                                               : 1;
+    return std::nullopt;
 }
 
 } // namespace brenvik

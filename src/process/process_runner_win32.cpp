@@ -1,13 +1,11 @@
 #include "base/unique_handle_win32.h"
 #include "base/wide_text.h"
-#include "process/deadline.h"
-#include "process/output_handover.h"
+#include "process/output_handover_win32.h"
+#include "process/pipe_reading_win32.h"
 #include "process/process_runner.h"
 #include "process/process_spawn.h"
 #include "process/process_start_win32.h"
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -145,93 +143,6 @@ std::variant<UniqueHandle, DWORD> child_input() {
     return nul;
 }
 
-// One captured stream, read with overlapped I/O so that a single loop can wait for both
-// streams, the child's exit and the time limit at once. Everything it needs is allocated
-// on construction, before the child starts: once a child runs, running out of memory must
-// not end the run while the child is left behind.
-class StreamReader {
-public:
-    StreamReader() : buffer_(65536) {}
-    StreamReader(const StreamReader&) = delete;
-    StreamReader& operator=(const StreamReader&) = delete;
-    // The system writes into the buffer and the OVERLAPPED until a read has finished.
-    ~StreamReader() { abandon(); }
-
-    std::optional<DWORD> open(HANDLE pipe) {
-        pipe_ = pipe;
-        event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!event_.valid()) {
-            return GetLastError();
-        }
-        overlapped_.hEvent = event_.get();
-        return start_read();
-    }
-
-    bool ended() const { return ended_; }
-    HANDLE event() const { return event_.get(); }
-    std::string& collected() { return collected_; }
-    void drop_collected() { std::string().swap(collected_); }
-
-    // Called once the event is set; afterwards arrived() holds what the read brought, which
-    // stays there until start_read.
-    std::optional<DWORD> finish_read() {
-        pending_ = false;
-        arrived_ = 0;
-        DWORD count = 0;
-        if (!GetOverlappedResult(pipe_, &overlapped_, &count, FALSE)) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE) {
-                ended_ = true;
-                return std::nullopt;
-            }
-            return error;
-        }
-        arrived_ = count;
-        return std::nullopt;
-    }
-
-    std::string_view arrived() const { return {buffer_.data(), arrived_}; }
-
-    // A read that completes at once sets the event all the same, so it is picked up by
-    // the wait like any other.
-    std::optional<DWORD> start_read() {
-        if (ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr,
-                     &overlapped_)) {
-            pending_ = true;
-            return std::nullopt;
-        }
-        const DWORD error = GetLastError();
-        if (error == ERROR_IO_PENDING) {
-            pending_ = true;
-            return std::nullopt;
-        }
-        if (error == ERROR_BROKEN_PIPE) {
-            ended_ = true;
-            return std::nullopt;
-        }
-        return error;
-    }
-
-private:
-    void abandon() {
-        if (pending_) {
-            CancelIoEx(pipe_, &overlapped_);
-            DWORD count = 0;
-            GetOverlappedResult(pipe_, &overlapped_, &count, TRUE);
-            pending_ = false;
-        }
-    }
-
-    HANDLE pipe_ = nullptr;
-    UniqueHandle event_;
-    OVERLAPPED overlapped_{};
-    std::vector<char> buffer_;
-    std::size_t arrived_ = 0;
-    std::string collected_;
-    bool pending_ = false;
-    bool ended_ = false;
-};
-
 // Kills the child and what it started (the run's job), and waits for the child.
 void stop_child(HANDLE process, HANDLE job) {
     if (job != nullptr) {
@@ -241,63 +152,40 @@ void stop_child(HANDLE process, HANDLE job) {
     WaitForSingleObject(process, INFINITE);
 }
 
-ProcessResult collect(HANDLE process, HANDLE job, StreamReader& output, StreamReader& error,
+ProcessResult collect(HANDLE process, HANDLE job, PipeReader& output, PipeReader& error,
                       std::chrono::steady_clock::time_point deadline, ChunkAppender append) {
-    const std::array<StreamReader*, 2> streams = {&output, &error};
-    bool exited = false;
+    std::string standard_output;
+    std::string standard_error;
+    RunWatch watch(output, error, process);
     bool timed_out = false;
     // Nothing in the loop allocates, so nothing but the appender throws there; once it has,
     // the output is dropped as it arrives and the run ends as a failure when the child has.
     std::optional<DWORD> system_error;
     std::optional<std::string> collect_failure;
-    while (!(output.ended() && error.ended() && exited)) {
-        std::array<HANDLE, 3> waited{};
-        std::array<StreamReader*, 3> owners{};
-        DWORD count = 0;
-        for (StreamReader* stream : streams) {
-            if (!stream->ended()) {
-                owners[count] = stream;
-                waited[count++] = stream->event();
+    while (!watch.over() && !timed_out && !system_error) {
+        const RunEvent event = watch.next(deadline);
+        switch (event.kind) {
+        case RunEvent::Kind::Read:
+            if (!collect_failure && !event.pipe->arrived().empty()) {
+                try {
+                    append(event.pipe == &output ? standard_output : standard_error,
+                           event.pipe->arrived());
+                } catch (...) {
+                    collect_failure.emplace(current_exception_text());
+                    std::string().swap(standard_output);
+                    std::string().swap(standard_error);
+                }
             }
-        }
-        if (!exited) {
-            waited[count++] = process;
-        }
-        const std::chrono::milliseconds left = time_left(deadline);
-        if (left.count() == 0) {
+            break;
+        case RunEvent::Kind::PipeEnded:
+        case RunEvent::Kind::ProcessEnded:
+            break;
+        case RunEvent::Kind::DeadlinePassed:
             timed_out = true;
             break;
-        }
-        const DWORD timeout =
-            static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
-        const DWORD woken = WaitForMultipleObjects(count, waited.data(), FALSE, timeout);
-        if (woken == WAIT_TIMEOUT) {
-            timed_out = true;
-            break;
-        }
-        if (woken >= WAIT_OBJECT_0 + count) {
-            system_error = GetLastError();
-            break;
-        }
-        StreamReader* const stream = owners[woken - WAIT_OBJECT_0];
-        if (stream == nullptr) {
-            exited = true;
-            continue;
-        }
-        system_error = stream->finish_read();
-        if (!system_error && !collect_failure && !stream->arrived().empty()) {
-            try {
-                append(stream->collected(), stream->arrived());
-            } catch (...) {
-                collect_failure.emplace(current_exception_text());
-                output.drop_collected();
-                error.drop_collected();
-            }
-        }
-        if (!system_error && !stream->ended()) {
-            system_error = stream->start_read();
-        }
-        if (system_error) {
+        case RunEvent::Kind::PipeFailed:
+        case RunEvent::Kind::WaitFailed:
+            system_error = event.error;
             break;
         }
     }
@@ -315,7 +203,25 @@ ProcessResult collect(HANDLE process, HANDLE job, StreamReader& output, StreamRe
     if (collect_failure) {
         return other_failure(std::move(*collect_failure));
     }
-    return ProcessOutput{std::move(output.collected()), std::move(error.collected()), exit_code};
+    return ProcessOutput{std::move(standard_output), std::move(standard_error), exit_code};
+}
+
+// What the log says of a run whose reader could not be handed the tool (with the system's
+// error code).
+std::vector<std::string> run_warnings(std::optional<DWORD> handing_failure) {
+    std::vector<std::string> warnings;
+    if (handing_failure) {
+        warnings.push_back(
+            "The output reader could not be handed the tool: " + system_message(*handing_failure) +
+            " Should this program end first, only the tool's job is ended at "
+            "the time limit.");
+    }
+    return warnings;
+}
+
+ProcessResult with_warnings(ProcessResult result, std::vector<std::string> warnings) {
+    std::visit([&warnings](auto& ended) { ended.warnings = std::move(warnings); }, result);
+    return result;
 }
 
 } // namespace
@@ -350,7 +256,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     // Breaks its lifeline when the run is over.
     OutputHandover handover;
     if (reader) {
-        std::optional<NativeEnd> handed_job;
+        std::optional<HANDLE> handed_job;
         if (job.valid()) {
             handed_job = job.get();
         }
@@ -362,8 +268,8 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         }
         handover = std::get<OutputHandover>(std::move(handed));
     }
-    StreamReader output_reader;
-    StreamReader error_reader;
+    PipeReader output_reader;
+    PipeReader error_reader;
     for (const auto& [stream, pipe] : {std::pair{&output_reader, &output_pipe_ends},
                                        std::pair{&error_reader, &error_pipe_ends}}) {
         if (const std::optional<DWORD> code = stream->open(pipe->read_end.get())) {
@@ -388,12 +294,20 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         return start_failure(*code, argv[0]);
     }
     const UniqueHandle process = std::move(std::get<UniqueHandle>(started));
+    std::optional<DWORD> handing_failure;
+    if (reader) {
+        handing_failure = handover.tool_started(process.get());
+    }
     // The pipes reach their end only once no process holds a write end, this one included.
     output_pipe_ends.write_end.reset();
     error_pipe_ends.write_end.reset();
     input_handle.reset();
 
-    return collect(process.get(), job.get(), output_reader, error_reader, deadline, append);
+    ProcessResult result =
+        collect(process.get(), job.get(), output_reader, error_reader, deadline, append);
+    // Their text is made once the tool has ended: made while it runs, it could fail for want
+    // of memory and leave the tool behind.
+    return with_warnings(std::move(result), run_warnings(handing_failure));
 }
 
 // Windows hands no signal disposition down to a program, so none can lose a child's exit code.

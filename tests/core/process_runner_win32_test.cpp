@@ -19,8 +19,9 @@
 #include <variant>
 #include <vector>
 #include <windows.h>
-// shellapi.h needs windows.h first.
+// shellapi.h and tlhelp32.h need windows.h first.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 // What only the Windows runner does: program paths and command lines in UTF-16, exit codes
 // of 32 bits, the handles a child inherits, and output handed over to the output reader.
@@ -136,16 +137,38 @@ std::string reader() {
     return path_text(test_program().parent_path() / std::string(OUTPUT_READER_NAME));
 }
 
+// The id of this process's output reader, the child that runs the reader's file; 0 for none.
+std::uint64_t own_reader_id() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const std::wstring name(OUTPUT_READER_NAME.begin(), OUTPUT_READER_NAME.end());
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    std::uint64_t found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            _wcsicmp(entry.szExeFile, name.c_str()) == 0) {
+            found = entry.th32ProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 // Runs the tool named by the rest of the command line, with its reader and the time limit
 // in milliseconds that the next argument gives, until it has written something, so that its
-// pipes are known to be open; then quits at once, leaving the run's thread behind, as the
-// program does.
+// pipes are known to be open; then writes its reader's id into the file that the argument
+// after the limit names, and quits at once, leaving the run's thread behind, as the program
+// does.
 [[noreturn]] void quit_while_tool_runs() {
     const std::vector<std::string> arguments = own_arguments();
-    if (arguments.size() < 4) {
+    if (arguments.size() < 5) {
         ExitProcess(4);
     }
-    const std::vector<std::string> tool(arguments.begin() + 3, arguments.end());
+    const std::vector<std::string> tool(arguments.begin() + 4, arguments.end());
     static const std::chrono::milliseconds limit(std::stoll(arguments[2]));
     static const HANDLE output_arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     static std::atomic<bool> run_ended{false};
@@ -157,13 +180,19 @@ std::string reader() {
         SetEvent(output_arrived);
     }).detach();
     WaitForSingleObject(output_arrived, INFINITE);
+    const std::optional<fs::path> reader_id = filesystem_path(arguments[3]);
+    if (!reader_id || !(std::ofstream(*reader_id) << own_reader_id())) {
+        ExitProcess(5);
+    }
     ExitProcess(run_ended ? 2 : 0);
 }
 
-// Plays the program of quit_while_tool_runs with `tool`.
-ProcessOutput quit_while(const std::vector<std::string>& tool, std::chrono::milliseconds limit) {
+// Plays the program of quit_while_tool_runs with `tool`; its reader's id goes into
+// `reader_id`.
+ProcessOutput quit_while(const std::vector<std::string>& tool, std::chrono::milliseconds limit,
+                         const fs::path& reader_id) {
     std::vector<std::string> argv = {path_text(test_program()), std::string(QUIT_WHILE_TOOL_RUNS),
-                                     std::to_string(limit.count())};
+                                     std::to_string(limit.count()), path_text(reader_id)};
     argv.insert(argv.end(), tool.begin(), tool.end());
     return output_of(run_process(argv, 60s));
 }
@@ -248,7 +277,7 @@ TEST(OutputReader, ToolFinishesAfterTheProgramQuits) {
         EXPECT_EQ(
             quit_while(standin({"pidfile=" + path_text(tool_id), "progress=" + std::string(mode),
                                 "pidfile=" + path_text(result)}),
-                       60s)
+                       60s, dir.path() / "reader.pid")
                 .exit_status,
             0);
         EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
@@ -257,20 +286,49 @@ TEST(OutputReader, ToolFinishesAfterTheProgramQuits) {
 }
 
 // The run's time limit outlives the program: the reader ends a hung tool and what it
-// started when it passes, as the program would have.
+// started when it passes, as the program would have, and ends itself.
 TEST(OutputReader, EndsAHungToolAndWhatItStartedAtTheTimeLimit) {
     const TempDir dir;
     const fs::path tool_id = dir.path() / "tool.pid";
     const fs::path started_id = dir.path() / "started.pid";
+    const fs::path reader_id = dir.path() / "reader.pid";
 
     EXPECT_EQ(quit_while(standin({"pidfile=" + path_text(tool_id), "spawn=2",
                                   "pidfile=" + path_text(started_id), "sleep=60000", "out=x",
                                   "sleep=60000"}),
-                         3s)
+                         3s, reader_id)
                   .exit_status,
               0);
     EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
     EXPECT_TRUE(ended_within(process_id_in(started_id), 20000));
+    const std::uint64_t reader = process_id_in(reader_id);
+    ASSERT_NE(reader, 0U) << "the program had no reader";
+    EXPECT_TRUE(ended_within(reader, 20000));
+}
+
+// A tool that lets go of its pipes still runs, and still writes its image: the reader waits
+// for the tool itself, so that the time limit still ends it. Wine keeps a process's first
+// standard handles open as descriptors of its own until the process ends, so there the pipes
+// end only with the tool and this shows the time limit alone; on Windows they end at once.
+TEST(OutputReader, LastsWhileTheToolRunsAfterItsPipesHaveEnded) {
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    const fs::path reader_id = dir.path() / "reader.pid";
+
+    EXPECT_EQ(
+        quit_while(standin({"pidfile=" + path_text(tool_id), "out=x", "release", "sleep=60000"}),
+                   3s, reader_id)
+            .exit_status,
+        0);
+    const std::uint64_t tool = process_id_in(tool_id);
+    const bool tool_ended = ended_within(tool, 20000);
+    EXPECT_TRUE(tool_ended) << "the reader left before the tool";
+    if (!tool_ended) {
+        end_process(tool);
+    }
+    const std::uint64_t reader = process_id_in(reader_id);
+    ASSERT_NE(reader, 0U) << "the program had no reader";
+    EXPECT_TRUE(ended_within(reader, 20000));
 }
 
 } // namespace
