@@ -111,7 +111,7 @@ TEST(RunProcessPosix, SignalsEndTheChild) {
         }
         for (const auto& c : cases) {
             SCOPED_TRACE(c.actions.front());
-            const ProcessOutput output = output_of(run_process(standin(c.actions), GENEROUS_LIMIT));
+            const ProcessOutput output = output_of(run_tool(standin(c.actions), GENEROUS_LIMIT));
             EXPECT_EQ(output.standard_output, "");
             EXPECT_EQ(output.standard_error, "");
             EXPECT_EQ(output.exit_status, c.status);
@@ -124,7 +124,7 @@ TEST(RunProcessPosix, SignalsEndTheChild) {
 TEST(RunProcessPosix, WhatTheChildStartedThatLetGoOfThePipesIsNotWaitedFor) {
     const auto start = std::chrono::steady_clock::now();
     const ProcessOutput output = output_of(
-        run_process(standin({"spawn=2", "release", "sleep=10000", "out=done"}), GENEROUS_LIMIT));
+        run_tool(standin({"spawn=2", "release", "sleep=10000", "out=done"}), GENEROUS_LIMIT));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(output.standard_output, "done");
     EXPECT_EQ(output.exit_status, 0);
@@ -139,7 +139,7 @@ TEST(RunProcessPosix, ToolGetsOnlyTheStandardStreams) {
     ASSERT_EQ(dup2(ends[1], inherited), inherited);
     close(ends[1]);
 
-    const ProcessOutput output = output_of(run_process(
+    const ProcessOutput output = output_of(run_tool(
         standin({"descriptors", "write-to=" + std::to_string(inherited)}), GENEROUS_LIMIT));
 
     close(inherited);
@@ -165,7 +165,7 @@ TEST(RunProcessPosix, ToolGetsOnlyTheStandardStreams) {
 TEST(RunProcessPosix, IgnoredChildSignalIsPutBack) {
     const auto saved = std::signal(SIGCHLD, SIG_IGN);
     prepare_process_for_tools();
-    const ProcessResult result = run_process(standin({"exit=3"}), GENEROUS_LIMIT);
+    const ProcessResult result = run_tool(standin({"exit=3"}), GENEROUS_LIMIT);
     std::signal(SIGCHLD, saved);
     EXPECT_EQ(output_of(result).exit_status, 3);
 }

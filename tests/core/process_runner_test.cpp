@@ -89,7 +89,7 @@ std::pair<ProcessResult, Clock::duration> timed_run(const std::vector<std::strin
                                                     std::chrono::milliseconds time_limit,
                                                     ChunkAppender append = append_chunk) {
     const auto start = Clock::now();
-    ProcessResult result = run_process(argv, time_limit, append);
+    ProcessResult result = run_tool(argv, time_limit, append);
     return {std::move(result), Clock::now() - start};
 }
 
@@ -126,7 +126,7 @@ TEST(RunProcess, ExitStatuses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.actions));
-        EXPECT_EQ(output_of(run_process(standin(c.actions), GENEROUS_LIMIT)).exit_status, c.status);
+        EXPECT_EQ(output_of(run_tool(standin(c.actions), GENEROUS_LIMIT)).exit_status, c.status);
     }
 }
 
@@ -175,7 +175,7 @@ TEST(RunProcess, BareNameStartsTheFileInTheWorkingDirectory) {
     fs::copy_file(standin_tool_file(), dir.path() / name);
     const WorkingDirectory in_dir(dir.path());
 
-    EXPECT_EQ(output_of(run_process({name, "cwd"}, GENEROUS_LIMIT)).standard_output,
+    EXPECT_EQ(output_of(run_tool({name, "cwd"}, GENEROUS_LIMIT)).standard_output,
               path_text(fs::current_path()));
 }
 
@@ -223,7 +223,7 @@ TEST(RunProcess, ArgumentsArriveUnchanged) {
     std::vector<std::string> argv = standin({"echo-args"});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
-    const ProcessOutput output = output_of(run_process(argv, GENEROUS_LIMIT));
+    const ProcessOutput output = output_of(run_tool(argv, GENEROUS_LIMIT));
 
     EXPECT_EQ(nul_separated(output.standard_output), argv);
     EXPECT_EQ(output.exit_status, 0);
@@ -254,7 +254,7 @@ TEST(RunProcess, BothStreamsArriveWholeAndApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProcessOutput output = output_of(run_process(standin(c.actions), GENEROUS_LIMIT));
+        const ProcessOutput output = output_of(run_tool(standin(c.actions), GENEROUS_LIMIT));
         EXPECT_TRUE(same_bytes(output.standard_output, c.output));
         EXPECT_TRUE(same_bytes(output.standard_error, c.error));
         EXPECT_EQ(output.exit_status, 0);
@@ -300,7 +300,7 @@ TEST(RunProcess, LogLinesOfFinishedRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(command_log_lines(c.argv, run_process(c.argv, GENEROUS_LIMIT), UTF8), c.log);
+        EXPECT_EQ(command_log_lines(c.argv, run_tool(c.argv, GENEROUS_LIMIT), UTF8), c.log);
     }
 }
 
@@ -424,7 +424,7 @@ TEST(RunProcess, FailureWhileCollectingLetsTheToolFinish) {
                      "fill=2000000", "out=last", pidfile(finished), "exit=4"});
         collector_calls = 0;
 
-        const ProcessResult result = run_process(argv, GENEROUS_LIMIT, collector.append);
+        const ProcessResult result = run_tool(argv, GENEROUS_LIMIT, collector.append);
 
         const ProcessFailure failure = failure_of(result);
         EXPECT_EQ(failure.kind, Kind::Other);

@@ -1,8 +1,11 @@
 #include "support/standin.h"
 
 #include "base/native_path.h"
+#include "base/path_form.h"
+#include "process/output_handover.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -20,6 +23,19 @@ std::vector<std::string> standin(const std::vector<std::string>& actions) {
     std::vector<std::string> argv = {standin_tool()};
     argv.insert(argv.end(), actions.begin(), actions.end());
     return argv;
+}
+
+ProcessResult run_tool(const std::vector<std::string>& argv, std::chrono::milliseconds time_limit,
+                       ChunkAppender append, const OutputLock& held) {
+    static const std::optional<std::string> reader = []() -> std::optional<std::string> {
+        const std::optional<std::string> test = own_program_file();
+        if (std::getenv("BRENVIK_TEST_WITH_READER") == nullptr || !test) {
+            return std::nullopt;
+        }
+        return join_path(split_last_component(*test, native_path_style()).dir,
+                         OUTPUT_READER_NAME);
+    }();
+    return run_process(argv, time_limit, append, held, reader);
 }
 
 std::vector<std::string> nul_separated(const std::string& bytes) {
@@ -56,7 +72,7 @@ void expect_start_failures(const std::vector<StartFailureCase>& cases) {
     for (const StartFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ProcessFailure failure =
-            failure_of(run_process(c.prepare(), std::chrono::minutes(1)));
+            failure_of(run_tool(c.prepare(), std::chrono::minutes(1)));
         EXPECT_EQ(failure.kind, c.kind);
         if (c.description) {
             EXPECT_EQ(failure.description, *c.description);

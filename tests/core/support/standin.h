@@ -4,6 +4,7 @@
 #include "process/process_runner.h"
 #include "support/temp_tree.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,12 @@ std::string standin_tool();
 
 // The stand-in, told to carry out `actions`.
 std::vector<std::string> standin(const std::vector<std::string>& actions);
+
+// Runs `argv` as run_process does; where BRENVIK_TEST_WITH_READER is set, with the output
+// reader beside the test starting the tool, as the program runs every tool. The runner's tests
+// run both ways.
+ProcessResult run_tool(const std::vector<std::string>& argv, std::chrono::milliseconds time_limit,
+                       ChunkAppender append = append_chunk, const OutputLock& held = {});
 
 // Each element followed by a NUL byte, as the stand-in's echo-args writes them.
 std::vector<std::string> nul_separated(const std::string& bytes);
