@@ -89,12 +89,13 @@ OutputHandover::start(const std::string& reader, HANDLE output, HANDLE error,
     }
     // No standard handles: the reader writes nothing, and one holding this program's output
     // pipe would keep whoever reads that pipe waiting for the tool as well.
-    std::variant<UniqueHandle, DWORD> started =
+    std::variant<StartedProcess, DWORD> started =
         start_process(*reader_path, line, StandardHandles{}, std::move(handles));
     if (const DWORD* code = std::get_if<DWORD>(&started)) {
         return failure(*code);
     }
-    return OutputHandover(std::get<UniqueHandle>(started).release(), program_end_owner.release());
+    return OutputHandover(std::get<StartedProcess>(started).process.release(),
+                          program_end_owner.release());
 }
 
 // The number goes over the lifeline as the bytes of a 64-bit number, the only thing ever

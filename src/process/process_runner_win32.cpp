@@ -206,10 +206,14 @@ ProcessResult collect(HANDLE process, HANDLE job, PipeReader& output, PipeReader
     return ProcessOutput{std::move(standard_output), std::move(standard_error), exit_code};
 }
 
-// What the log says of a run whose reader could not be handed the tool (with the system's
-// error code).
-std::vector<std::string> run_warnings(std::optional<DWORD> handing_failure) {
+// What the log says of a run whose tool ran outside its job, or whose reader could not be
+// handed the tool (with the system's error code).
+std::vector<std::string> run_warnings(bool outside_job, std::optional<DWORD> handing_failure) {
     std::vector<std::string> warnings;
+    if (outside_job) {
+        warnings.emplace_back("The tool runs outside a job: at the time limit only the tool "
+                              "itself is ended, not what it started.");
+    }
     if (handing_failure) {
         warnings.push_back(
             "The output reader could not be handed the tool: " + system_message(*handing_failure) +
@@ -217,6 +221,28 @@ std::vector<std::string> run_warnings(std::optional<DWORD> handing_failure) {
             "the time limit.");
     }
     return warnings;
+}
+
+// BRENVIK_TEST_REFUSE_JOB exists for the runner's tests alone. Windows refuses a run's job
+// in some places (where this program runs inside a job that the new one cannot nest in), but
+// wine refuses none; with the variable set, the run hands CreateProcessW a handle of its job
+// that lacks the right to take a process in, which Windows and wine both refuse.
+bool job_refusal_asked() {
+    return GetEnvironmentVariableW(L"BRENVIK_TEST_REFUSE_JOB", nullptr, 0) != 0;
+}
+
+// The run's job; nothing where none can be made.
+UniqueHandle run_job() {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job.valid() || !job_refusal_asked()) {
+        return job;
+    }
+    HANDLE restricted = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), job.get(), GetCurrentProcess(), &restricted,
+                         JOB_OBJECT_TERMINATE | JOB_OBJECT_QUERY, FALSE, 0)) {
+        return UniqueHandle();
+    }
+    return UniqueHandle(restricted);
 }
 
 ProcessResult with_warnings(ProcessResult result, std::vector<std::string> warnings) {
@@ -252,8 +278,10 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     // What the tool starts goes into the run's job, so that the time limit ends it too: the
     // real tool behind a launcher must not write on after the run has failed. The job does
     // not end its processes when it is closed, so a tool outlives a program ended by force.
-    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-    // Breaks its lifeline when the run is over.
+    const UniqueHandle job = run_job();
+    // Breaks its lifeline when the run is over. It is handed the job before the tool starts
+    // (a reader that cannot start fails the run first); a job that refuses the tool is then
+    // left empty, and ending it ends nothing.
     OutputHandover handover;
     if (reader) {
         std::optional<HANDLE> handed_job;
@@ -283,7 +311,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     if (const std::optional<NativeEnd> lock = held.end()) {
         inherited.push_back(*lock);
     }
-    std::variant<UniqueHandle, DWORD> started = start_process(
+    std::variant<StartedProcess, DWORD> started = start_process(
         program, line,
         {input_handle.get(), output_pipe_ends.write_end.get(), error_pipe_ends.write_end.get()},
         std::move(inherited), job.get());
@@ -293,7 +321,7 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         }
         return start_failure(*code, argv[0]);
     }
-    const UniqueHandle process = std::move(std::get<UniqueHandle>(started));
+    const auto& [process, in_job] = std::get<StartedProcess>(started);
     std::optional<DWORD> handing_failure;
     if (reader) {
         handing_failure = handover.tool_started(process.get());
@@ -303,11 +331,11 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
     error_pipe_ends.write_end.reset();
     input_handle.reset();
 
-    ProcessResult result =
-        collect(process.get(), job.get(), output_reader, error_reader, deadline, append);
+    ProcessResult result = collect(process.get(), in_job ? job.get() : nullptr, output_reader,
+                                   error_reader, deadline, append);
     // Their text is made once the tool has ended: made while it runs, it could fail for want
     // of memory and leave the tool behind.
-    return with_warnings(std::move(result), run_warnings(handing_failure));
+    return with_warnings(std::move(result), run_warnings(!in_job, handing_failure));
 }
 
 // Windows hands no signal disposition down to a program, so none can lose a child's exit code.

@@ -8,13 +8,15 @@ namespace brenvik {
 
 namespace {
 
-// The attribute list that names the handles a child may inherit.
-class InheritedHandles {
+// The attribute list of one start: the handles the child may inherit and, where there is
+// one, the job it starts in.
+class StartAttributes {
 public:
-    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
-    InheritedHandles(const InheritedHandles&) = delete;
-    InheritedHandles& operator=(const InheritedHandles&) = delete;
-    ~InheritedHandles() {
+    StartAttributes(std::vector<HANDLE> handles, HANDLE job)
+        : handles_(std::move(handles)), job_(job) {}
+    StartAttributes(const StartAttributes&) = delete;
+    StartAttributes& operator=(const StartAttributes&) = delete;
+    ~StartAttributes() {
         if (list_ != nullptr) {
             DeleteProcThreadAttributeList(list_);
         }
@@ -22,11 +24,12 @@ public:
 
     // The list, or the system's error code.
     std::variant<LPPROC_THREAD_ATTRIBUTE_LIST, DWORD> make() {
+        const DWORD count = job_ != nullptr ? 2 : 1;
         SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        InitializeProcThreadAttributeList(nullptr, count, 0, &size);
         storage_ = std::make_unique<std::byte[]>(size);
         const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
-        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+        if (!InitializeProcThreadAttributeList(list, count, 0, &size)) {
             return GetLastError();
         }
         list_ = list;
@@ -34,27 +37,27 @@ public:
                                        sizeof(HANDLE) * handles_.size(), nullptr, nullptr)) {
             return GetLastError();
         }
+        if (job_ != nullptr &&
+            !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_,
+                                       sizeof(HANDLE), nullptr, nullptr)) {
+            return GetLastError();
+        }
         return list;
     }
 
 private:
-    std::vector<HANDLE> handles_; // the list points here until the child is created
+    // The list points at these until the child is created.
+    std::vector<HANDLE> handles_;
+    HANDLE job_;
     std::unique_ptr<std::byte[]> storage_;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-} // namespace
-
-std::variant<UniqueHandle, DWORD> start_process(const std::wstring& program, std::wstring& line,
-                                                const StandardHandles& standard,
-                                                std::vector<HANDLE> inherited, HANDLE job) {
-    for (const HANDLE handle : {standard.error, standard.output, standard.input}) {
-        if (handle != nullptr) {
-            inherited.insert(inherited.begin(), handle);
-        }
-    }
-    InheritedHandles handles(std::move(inherited));
-    const std::variant<LPPROC_THREAD_ATTRIBUTE_LIST, DWORD> list = handles.make();
+std::variant<UniqueHandle, DWORD> create_process(const std::wstring& program, std::wstring& line,
+                                                 const StandardHandles& standard,
+                                                 const std::vector<HANDLE>& inherited, HANDLE job) {
+    StartAttributes attributes(inherited, job);
+    const std::variant<LPPROC_THREAD_ATTRIBUTE_LIST, DWORD> list = attributes.make();
     if (const DWORD* error = std::get_if<DWORD>(&list)) {
         return *error;
     }
@@ -66,26 +69,47 @@ std::variant<UniqueHandle, DWORD> start_process(const std::wstring& program, std
     startup.StartupInfo.hStdError = standard.error;
     startup.lpAttributeList = std::get<LPPROC_THREAD_ATTRIBUTE_LIST>(list);
     PROCESS_INFORMATION started{};
-    const DWORD suspended = job != nullptr ? CREATE_SUSPENDED : 0;
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | suspended, nullptr,
-                        nullptr, &startup.StartupInfo, &started)) {
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &started)) {
         return GetLastError();
     }
-    const UniqueHandle thread(started.hThread);
-    UniqueHandle process(started.hProcess);
-    if (job != nullptr) {
-        // Where the job cannot take it (inside a job that forbids nesting, before Windows 8)
-        // the process runs outside it: ending the job then ends nothing, and the process
-        // itself is still ended on its own.
-        AssignProcessToJobObject(job, process.get());
-        if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-            const DWORD error = GetLastError();
-            TerminateProcess(process.get(), error);
-            return error;
+    CloseHandle(started.hThread);
+    return UniqueHandle(started.hProcess);
+}
+
+} // namespace
+
+std::variant<StartedProcess, DWORD> start_process(const std::wstring& program, std::wstring& line,
+                                                  const StandardHandles& standard,
+                                                  std::vector<HANDLE> inherited, HANDLE job) {
+    for (const HANDLE handle : {standard.error, standard.output, standard.input}) {
+        if (handle != nullptr) {
+            inherited.insert(inherited.begin(), handle);
         }
     }
-    return process;
+    // The job is joined as the process is made, before it runs, rather than by starting it
+    // suspended and joining it afterwards: a program ended between the two would leave the
+    // tool suspended for good.
+    if (job != nullptr) {
+        // Windows may change the line in place, and a second start needs it as it was.
+        std::wstring first_line = line;
+        std::variant<UniqueHandle, DWORD> in_job =
+            create_process(program, first_line, standard, inherited, job);
+        if (auto* process = std::get_if<UniqueHandle>(&in_job)) {
+            return StartedProcess{std::move(*process), true};
+        }
+    }
+    // A job that refuses the process (where this program runs inside a job that it cannot
+    // nest in) fails CreateProcessW with a code that the program's own file may cause as well
+    // (access denied), so any failed start in a job is tried once more outside it; a program
+    // that cannot start at all then fails with its own code.
+    std::variant<UniqueHandle, DWORD> outside =
+        create_process(program, line, standard, inherited, nullptr);
+    if (const DWORD* error = std::get_if<DWORD>(&outside)) {
+        return *error;
+    }
+    return StartedProcess{std::get<UniqueHandle>(std::move(outside)), false};
 }
 
 } // namespace brenvik

@@ -2,6 +2,7 @@
 #include "base/wide_text.h"
 #include "process/output_handover.h"
 #include "process/output_lock.h"
+#include "process/output_text.h"
 #include "process/process_runner.h"
 #include "support/standin.h"
 #include "support/temp_tree.h"
@@ -329,6 +330,104 @@ TEST(OutputReader, LastsWhileTheToolRunsAfterItsPipesHaveEnded) {
     const std::uint64_t reader = process_id_in(reader_id);
     ASSERT_NE(reader, 0U) << "the program had no reader";
     EXPECT_TRUE(ended_within(reader, 20000));
+}
+
+// While it lives, every run of this process, and of the programs it starts, meets a job
+// that refuses its tool, as Windows refuses a job that cannot nest in the one this program
+// runs in.
+class RefusedJobs {
+public:
+    RefusedJobs() { SetEnvironmentVariableW(JOB_REFUSAL, L"1"); }
+    RefusedJobs(const RefusedJobs&) = delete;
+    RefusedJobs& operator=(const RefusedJobs&) = delete;
+    ~RefusedJobs() { SetEnvironmentVariableW(JOB_REFUSAL, nullptr); }
+
+private:
+    static constexpr const wchar_t* JOB_REFUSAL = L"BRENVIK_TEST_REFUSE_JOB";
+};
+
+constexpr std::string_view OUTSIDE_JOB =
+    "The tool runs outside a job: at the time limit only the tool itself is ended, not what "
+    "it started.";
+
+// A tool that its job refuses runs all the same, outside the job, and the log says what that
+// costs before the run's result.
+TEST(RunProcessWin32, ARefusedJobLeavesTheToolRunningOutsideItWithAWarning) {
+    const struct {
+        const char* name;
+        bool refused;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"job joined", false, {}},
+        {"job refused", true, {std::string(OUTSIDE_JOB)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<RefusedJobs> refusal;
+        if (c.refused) {
+            refusal.emplace();
+        }
+        const std::vector<std::string> argv = standin({"out=made"});
+
+        const ProcessResult result = run_process(argv, 60s);
+
+        const ProcessOutput output = output_of(result);
+        EXPECT_EQ(output.standard_output, "made");
+        EXPECT_EQ(output.exit_status, 0);
+        EXPECT_EQ(output.warnings, c.warnings);
+        std::vector<std::string> log = {"  made"};
+        for (const std::string& warning : c.warnings) {
+            log.push_back("Warning: " + warning);
+        }
+        log.emplace_back("Command completed successfully.");
+        EXPECT_EQ(command_log_lines(argv, result, current_output_encoding()), log);
+    }
+}
+
+// Outside a job, the time limit ends the tool through its own handle, and what it started
+// runs on: the refusal is real, not a word in the log.
+TEST(RunProcessWin32, TheTimeLimitEndsAToolOutsideARefusedJob) {
+    const RefusedJobs refusal;
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    const fs::path started_id = dir.path() / "started.pid";
+
+    const ProcessFailure failure = failure_of(
+        run_process(standin({"pidfile=" + path_text(tool_id), "spawn=2",
+                             "pidfile=" + path_text(started_id), "sleep=60000", "sleep=60000"}),
+                    2s));
+
+    EXPECT_EQ(failure.kind, ProcessFailure::Kind::TimedOut);
+    EXPECT_EQ(failure.warnings, std::vector<std::string>{std::string(OUTSIDE_JOB)});
+    EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
+    const std::uint64_t started = process_id_in(started_id);
+    EXPECT_TRUE(process_running(started)) << "what the tool started was in a job after all";
+    end_process(started);
+}
+
+// Once the program is gone, the reader ends a tool outside the job through the tool's own
+// handle at the time limit, and ends itself, letting go of the output's lock, although what
+// the tool started still holds the pipes.
+TEST(OutputReader, EndsAToolOutsideARefusedJobAndItselfAtTheTimeLimit) {
+    const RefusedJobs refusal;
+    const TempDir dir;
+    const fs::path tool_id = dir.path() / "tool.pid";
+    const fs::path started_id = dir.path() / "started.pid";
+    const fs::path reader_id = dir.path() / "reader.pid";
+
+    EXPECT_EQ(quit_while(standin({"pidfile=" + path_text(tool_id), "spawn=2",
+                                  "pidfile=" + path_text(started_id), "sleep=60000", "out=x",
+                                  "sleep=60000"}),
+                         3s, reader_id)
+                  .exit_status,
+              0);
+    const std::uint64_t started = process_id_in(started_id);
+    EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
+    const std::uint64_t reader = process_id_in(reader_id);
+    EXPECT_NE(reader, 0U) << "the program had no reader";
+    EXPECT_TRUE(ended_within(reader, 20000)) << "the reader waited for pipes held outside the job";
+    EXPECT_TRUE(process_running(started)) << "what the tool started was in a job after all";
+    end_process(started);
 }
 
 } // namespace
