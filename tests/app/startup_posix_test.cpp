@@ -431,6 +431,36 @@ private slots:
         QVERIFY(beside_it.report.filter(QRegularExpression("^log: Warning: ")).isEmpty());
     }
 
+    // A program that lies in a folder whose name is not UTF-8 (Latin-1 here) finds its reader
+    // by the bytes of its own path, which a path in text would have lost. It is started
+    // through a link with a plain name, as the folder's name cannot pass through QProcess.
+    void a_program_in_a_folder_not_named_in_utf8_finds_its_reader() {
+        QTemporaryDir place;
+        const std::filesystem::path root(QFile::encodeName(place.path()).toStdString());
+        const std::filesystem::path folder = root / "J\xF6rg";
+        std::filesystem::create_directory(folder);
+        const std::filesystem::path here(
+            QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+        for (const char* name : {"startup_posix_test", "brenvik-output-reader"}) {
+            std::filesystem::copy_file(here / name, folder / name);
+        }
+        std::filesystem::create_directory_symlink(folder, root / "link");
+        QTemporaryDir dir;
+        write_standin_tool(dir.filePath("bin2iso"), "exit=0");
+        QProcess child;
+        child.setProcessEnvironment(offscreen());
+        child.start(
+            place.filePath("link/startup_posix_test"),
+            {CHILD, QString::fromLocal8Bit(QFile::encodeName(dir.path()).toHex()), "bin2iso"});
+        QVERIFY(child.waitForFinished(60'000));
+        const QStringList report =
+            QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(report.filter(QRegularExpression("^log: Warning: ")).isEmpty(),
+                 qPrintable(report.join('\n')));
+        QVERIFY2(report.contains("log: Command completed successfully."),
+                 qPrintable(report.join('\n')));
+    }
+
     // An instance that quit, or was killed, leaves its tool writing NEW.ZSO; another instance
     // refuses to start a tool on the same file until that tool has ended, also when the tool
     // let go of its standard streams early (a wrapper's exec >/dev/null).
