@@ -37,6 +37,21 @@ FileList::FileList(QWidget* parent) : QTreeWidget(parent) {
             [this](int column, int, int new_width) { keep_minimum(column, new_width); });
 }
 
+// Single selection lets Ctrl+click and Ctrl+Space clear the selected row, and a click below the
+// rows clear the selection, which would leave the chosen file chosen with no row shown for it:
+// on a row they select it as a click does, and below the rows a click changes nothing.
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    if (!index.isValid()) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    const QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, event);
+    if (command.testFlag(QItemSelectionModel::Deselect)) {
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return command;
+}
+
 // The height of a row as the style lays out one line of text in it, which is what the
 // rows get; known before any row exists.
 int FileList::row_height() const {

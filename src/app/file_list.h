@@ -9,7 +9,8 @@ namespace brenvik {
 struct FileRow;
 
 // The list of disc images: headings and rows only, one selected row at most, never sorted
-// by a heading click. All three columns stretch: width beyond their natural widths is
+// by a heading click; once a row is selected, one stays selected until the list is filled
+// again. All three columns stretch: width beyond their natural widths is
 // shared among them, and neither that nor a drag makes a column narrower than its minimum.
 class FileList final : public QTreeWidget {
 public:
@@ -33,6 +34,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace brenvik;
 
@@ -155,6 +156,34 @@ private slots:
         QCOMPARE(app.selected_file, std::optional<std::string>(second.toUtf8().toStdString()));
         QCOMPARE(app.file_label->text(), "File: " + odd_name);
         QCOMPARE(lines_starting(harness.log(), "Selected: ").last(), "Selected: " + second);
+
+        // The list keeps the chosen file's row selected: a Ctrl+click or Ctrl+Space on it, or a
+        // click below the rows, would otherwise leave no row selected while the label and
+        // Compress still name that file.
+        QWidget* const viewport = app.file_tree->viewport();
+        const QPoint on_row =
+            app.file_tree->visualItemRect(app.file_tree->topLevelItem(1)).center();
+        const struct {
+            const char* name;
+            std::function<void()> act;
+        } gestures[] = {
+            {"Ctrl+click",
+             [&] { QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, on_row); }},
+            {"Ctrl+Space",
+             [&] { QTest::keyClick(app.file_tree, Qt::Key_Space, Qt::ControlModifier); }},
+            {"a click below the rows",
+             [&] {
+                 QTest::mouseClick(viewport, Qt::LeftButton, {},
+                                   QPoint(on_row.x(), viewport->height() - 2));
+             }},
+        };
+        for (const auto& gesture : gestures) {
+            gesture.act();
+            QVERIFY2(app.file_tree->selectedItems() ==
+                         QList<QTreeWidgetItem*>{app.file_tree->topLevelItem(1)},
+                     gesture.name);
+            QCOMPARE(app.selected_file, std::optional<std::string>(second.toUtf8().toStdString()));
+        }
 
         // A new scan clears the selection.
         app._on_refresh();
