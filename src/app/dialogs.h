@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -21,6 +23,16 @@ public:
     virtual std::optional<QString> choose_directory(const QString& title,
                                                     const QString& start_dir) = 0;
 };
+
+// A box as the real boxes show it, modal to `parent`: wide enough for its title as a window
+// manager draws it, in a bold title font beside three title-bar buttons.
+std::unique_ptr<QMessageBox> message_box(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons);
+
+// The width a window needs for `title` in the bold font a window manager often draws titles
+// in, beside its icon and three buttons (minimise, maximise, close).
+int width_for_title(const QWidget& window, const QString& title);
 
 // The real boxes, modal to `parent`.
 class QtDialogs final : public Dialogs {

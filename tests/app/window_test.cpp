@@ -1,6 +1,7 @@
 // The window: its title, regions, menus, ways to quit, help boxes, log and placement.
 
 #include "app/app_info.h"
+#include "app/dialogs.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
 #include "app/window_setup.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -489,6 +492,42 @@ private slots:
         QCOMPARE(box.title, entry);
         QCOMPARE(box.text, text);
         QCOMPARE(harness.log(), log_before);
+    }
+
+    // A box is at least as wide as its title needs where a window manager draws it in a bold
+    // font beside the window's icon and three buttons, each about as wide as the title bar is
+    // high, also where the box's text is shorter than its title.
+    void boxes_are_wide_enough_for_their_titles_data() {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("question") << int(QMessageBox::Question) << "Confirm Compression"
+                                  << "Compress a.iso to CSO?";
+        QTest::newRow("warning") << int(QMessageBox::Warning) << "No File Selected"
+                                 << "Pick a file.";
+        QTest::newRow("error") << int(QMessageBox::Critical) << "Error"
+                               << "x";
+        QTest::newRow("help") << int(QMessageBox::Information) << "Changelog"
+                              << "v0.2.0";
+    }
+    void boxes_are_wide_enough_for_their_titles() {
+        QFETCH(int, icon);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QWidget parent;
+        const std::unique_ptr<QMessageBox> box =
+            message_box(&parent, static_cast<QMessageBox::Icon>(icon), title, text,
+                        QMessageBox::Yes | QMessageBox::No);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QFont bold = box->font();
+        bold.setBold(true);
+        const int buttons =
+            4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box.get());
+        QVERIFY2(box->width() >= QFontMetrics(bold).horizontalAdvance(title) + buttons,
+                 qPrintable(QStringLiteral("%1 wide").arg(box->width())));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->text(), text);
     }
 
     void log_appends_lines_and_follows_the_end() {
