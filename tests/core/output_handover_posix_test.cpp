@@ -373,6 +373,63 @@ TEST(OutputReader, RunsAsTheFirstProcessLeaveNoZombie) {
     EXPECT_EQ(status, 0) << "30: no process namespace, 21: a run failed, 22: a process was left";
 }
 
+// Once a tool has been reaped its id is free, and may lead a new group: ending "the tool's
+// group" then would end a stranger's. The tool here exits at once and leaves a process of its
+// own outside its group holding its pipes, so the run goes on until the time limit; meanwhile a
+// stranger is started as a group leader with the tool's id where that id is free (the next id
+// a namespace of its own gives out is set through ns_last_pid). Whether the window is alive or
+// gone, the stranger outlives the time limit. Run as the first process of that namespace, the
+// test also inherits every orphan: where the program is gone, the tool would be reaped here
+// unless something else still holds it.
+TEST(OutputReader, NoSignalReachesAProcessGivenTheToolsOldId) {
+    for (const bool program_killed : {false, true}) {
+        SCOPED_TRACE(program_killed ? "the window gone" : "the window alive");
+        const TempDir dir;
+        const fs::path tool_id = dir.path() / "tool.pid";
+        const fs::path daemon_id = dir.path() / "daemon.pid";
+        const std::vector<std::string> tool =
+            script(dir, "echo $$ > '" + tool_id.string() + "'\nsetsid sleep 30 &\necho $! > '" +
+                            daemon_id.string() + "'\nexit 0");
+        const std::string reader_path = reader();
+        const int status = status_of_child([&] {
+            if (unshare(CLONE_NEWPID) != 0) {
+                return 30;
+            }
+            return status_of_child([&] {
+                const pid_t program = fork();
+                if (program == 0) {
+                    run_process(tool, 3s, append_chunk, OutputLock(), reader_path);
+                    _exit(0);
+                }
+                const pid_t old_id = static_cast<pid_t>(process_id_in(tool_id));
+                std::this_thread::sleep_for(300ms);
+                if (program_killed) {
+                    kill(program, SIGKILL);
+                    waitpid(program, nullptr, 0);
+                }
+                // A tool that nothing holds any more is this process's to reap.
+                waitpid(old_id, nullptr, WNOHANG);
+                std::ofstream("/proc/sys/kernel/ns_last_pid") << old_id - 1 << std::flush;
+                const pid_t stranger = fork();
+                if (stranger == 0) {
+                    setpgid(0, 0);
+                    pause();
+                    _exit(0);
+                }
+                std::this_thread::sleep_for(4s);
+                const bool alive = waitpid(stranger, nullptr, WNOHANG) == 0;
+                kill(stranger, SIGKILL);
+                kill(static_cast<pid_t>(process_id_in(daemon_id)), SIGKILL);
+                return alive ? 0 : 22;
+            });
+        });
+        if (status == 30 && std::getenv("CI") == nullptr) {
+            GTEST_SKIP() << "no process namespace of its own here (it needs root)";
+        }
+        EXPECT_EQ(status, 0) << "30: no process namespace, 22: the stranger was ended";
+    }
+}
+
 // A reader that cannot be started fails the run before its tool starts.
 TEST(OutputReader, ARunWhoseReaderCannotStartStartsNoTool) {
     const TempDir dir;
