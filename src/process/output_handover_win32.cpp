@@ -5,7 +5,9 @@
 #include "process/output_handover.h"
 #include "process/process_start_win32.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,7 @@ std::variant<UniqueHandle, DWORD> inheritable_copy(HANDLE handle) {
 std::variant<OutputHandover, std::string>
 OutputHandover::start(const std::string& reader, HANDLE output, HANDLE error,
                       const OutputLock& held, std::chrono::steady_clock::time_point deadline,
-                      std::optional<HANDLE> job) {
+                      std::optional<HANDLE> job, std::string_view session_reason) {
     const auto failure = [&reader](DWORD code) { return reader + ": " + system_message(code); };
     const std::optional<std::wstring> reader_path = wide_from_utf8(reader);
     if (!reader_path) {
@@ -46,7 +48,7 @@ OutputHandover::start(const std::string& reader, HANDLE output, HANDLE error,
     if (!CreatePipe(&reader_end, &program_end, &inheritable, 0)) {
         return failure(GetLastError());
     }
-    const UniqueHandle reader_end_owner(reader_end);
+    UniqueHandle reader_end_owner(reader_end);
     UniqueHandle program_end_owner(program_end);
     SetHandleInformation(program_end, HANDLE_FLAG_INHERIT, 0);
 
@@ -94,12 +96,35 @@ OutputHandover::start(const std::string& reader, HANDLE output, HANDLE error,
     if (const DWORD* code = std::get_if<DWORD>(&started)) {
         return failure(*code);
     }
-    return OutputHandover(std::get<StartedProcess>(started).process.release(),
-                          program_end_owner.release());
+    // Only the reader holds its end now, so that a write finds the lifeline broken rather
+    // than waiting for good where the reader is gone already.
+    reader_end_owner.reset();
+    OutputHandover handover(std::get<StartedProcess>(started).process.release(),
+                            program_end_owner.release());
+    // The reason goes first, as a 32-bit length and its bytes: the reader reads all that
+    // comes until the lifeline breaks, so the write does not wait on it for long.
+    std::string framed(sizeof(std::uint32_t), '\0');
+    const auto length = static_cast<std::uint32_t>(session_reason.size());
+    std::memcpy(framed.data(), &length, sizeof(length));
+    framed += session_reason;
+    if (const std::optional<DWORD> code = handover.send(framed)) {
+        return failure(*code);
+    }
+    return handover;
 }
 
-// The number goes over the lifeline as the bytes of a 64-bit number, the only thing ever
-// written on it; the reader reads it while it waits for the lifeline to break.
+std::optional<DWORD> OutputHandover::send(std::string_view bytes) {
+    DWORD written = 0;
+    const BOOL sent = WriteFile(lifeline_.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                &written, nullptr);
+    if (!sent || written != bytes.size()) {
+        // A short write sets no error of its own.
+        return sent ? ERROR_WRITE_FAULT : GetLastError();
+    }
+    return std::nullopt;
+}
+
+// The number goes over the lifeline as the bytes of a 64-bit number, after the reason.
 std::optional<DWORD> OutputHandover::tool_started(HANDLE tool_process) {
     HANDLE in_reader = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), tool_process, reader_.get(), &in_reader,
@@ -107,17 +132,15 @@ std::optional<DWORD> OutputHandover::tool_started(HANDLE tool_process) {
                          0)) {
         return GetLastError();
     }
-    const std::uint64_t number = number_of(in_reader);
-    DWORD written = 0;
-    const BOOL sent = WriteFile(lifeline_.get(), &number, sizeof(number), &written, nullptr);
-    if (!sent || written != sizeof(number)) {
-        // A short write sets no error of its own.
-        const DWORD error = sent ? ERROR_WRITE_FAULT : GetLastError();
+    std::array<char, sizeof(std::uint64_t)> number{};
+    const std::uint64_t value = number_of(in_reader);
+    std::memcpy(number.data(), &value, sizeof(value));
+    if (const std::optional<DWORD> code = send({number.data(), number.size()})) {
         // Closes the copy in the reader, which would otherwise hold a process it knows
         // nothing of.
         DuplicateHandle(reader_.get(), in_reader, nullptr, nullptr, 0, FALSE,
                         DUPLICATE_CLOSE_SOURCE);
-        return error;
+        return code;
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <windows.h>
 
@@ -16,6 +17,8 @@ namespace brenvik {
 // and of the run's job, and a lifeline to this program; once the tool runs, it is handed the
 // tool's process as well, so that it waits for the tool itself and can end it at the time
 // limit also where the tool runs outside the job. It reads nothing while the lifeline holds.
+// The lifeline carries what the reader is told after its start: the session's reason, then
+// the tool's process.
 class OutputHandover {
 public:
     // Holds no reader. Destroying one that holds a reader breaks the lifeline: the reader
@@ -24,10 +27,13 @@ public:
 
     // Starts `reader` for the pipes' reading ends `output` and `error`, what `held` holds,
     // the run's `deadline` and the run's `job`, where there is one (ended at the deadline).
+    // Once this program is gone, the reader holds back the end of the session while the
+    // tool runs, giving `session_reason` (UTF-8; where empty, a reason that names no file).
     // Gives the reason when the reader cannot be started.
     static std::variant<OutputHandover, std::string>
     start(const std::string& reader, HANDLE output, HANDLE error, const OutputLock& held,
-          std::chrono::steady_clock::time_point deadline, std::optional<HANDLE> job);
+          std::chrono::steady_clock::time_point deadline, std::optional<HANDLE> job,
+          std::string_view session_reason);
 
     // Hands the reader a copy of `tool_process` that lets it wait for the tool, end it and
     // ask after it, and tells it the copy's number over the lifeline. Allocates nothing, as
@@ -37,6 +43,9 @@ public:
 
 private:
     OutputHandover(HANDLE reader, HANDLE lifeline) : reader_(reader), lifeline_(lifeline) {}
+
+    // Writes `bytes` on the lifeline; gives the system's error code where that fails.
+    std::optional<DWORD> send(std::string_view bytes);
 
     UniqueHandle reader_;
     UniqueHandle lifeline_;

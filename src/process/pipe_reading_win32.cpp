@@ -64,6 +64,10 @@ void PipeReader::abandon() {
     }
 }
 
+DWORD wait_for_any(DWORD count, const HANDLE* handles, DWORD milliseconds) {
+    return WaitForMultipleObjects(count, handles, FALSE, milliseconds);
+}
+
 bool RunWatch::over() const {
     return std::all_of(pipes_.begin(), pipes_.end(),
                        [](const PipeReader* p) { return p->done(); }) &&
@@ -91,12 +95,15 @@ RunEvent RunWatch::next(std::chrono::steady_clock::time_point deadline) {
     if (process_ != nullptr && !process_ended_) {
         waited[count++] = process_;
     }
-    const std::chrono::milliseconds left = time_left(deadline);
-    if (left.count() == 0) {
-        return {RunEvent::Kind::DeadlinePassed, nullptr, 0};
+    DWORD woken = WAIT_IO_COMPLETION;
+    while (woken == WAIT_IO_COMPLETION) {
+        const std::chrono::milliseconds left = time_left(deadline);
+        if (left.count() == 0) {
+            return {RunEvent::Kind::DeadlinePassed, nullptr, 0};
+        }
+        woken = wait_(count, waited.data(),
+                      static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1)));
     }
-    const auto timeout = static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1));
-    const DWORD woken = WaitForMultipleObjects(count, waited.data(), FALSE, timeout);
     if (woken == WAIT_TIMEOUT) {
         return {RunEvent::Kind::DeadlinePassed, nullptr, 0};
     }

@@ -76,14 +76,23 @@ struct RunEvent {
     DWORD error = 0;
 };
 
+// How a watch waits for any of `count` handles, no longer than `milliseconds`: it gives what
+// WaitForMultipleObjects gives, or WAIT_IO_COMPLETION when it woke for something of the
+// thread's own (a window message it handled, a queued call), after which the watch waits
+// again.
+using HandleWait = DWORD (*)(DWORD count, const HANDLE* handles, DWORD milliseconds);
+
+// WaitForMultipleObjects for any one of the handles.
+DWORD wait_for_any(DWORD count, const HANDLE* handles, DWORD milliseconds);
+
 // The waits of one run: for both of its pipes to get to their end and for its process to
 // end, each no longer than the run's deadline.
 class RunWatch {
 public:
-    // Watches `output` and `error`, both opened, and `process`; with no process, only the
-    // pipes are waited for.
-    RunWatch(PipeReader& output, PipeReader& error, HANDLE process)
-        : pipes_{&output, &error}, process_(process) {}
+    // Watches `output` and `error`, both opened, and `process`, waiting with `wait`; with no
+    // process, only the pipes are waited for.
+    RunWatch(PipeReader& output, PipeReader& error, HANDLE process, HandleWait wait = wait_for_any)
+        : pipes_{&output, &error}, process_(process), wait_(wait) {}
 
     // Whether both pipes are done and the process has ended.
     bool over() const;
@@ -96,6 +105,7 @@ public:
 private:
     std::array<PipeReader*, 2> pipes_;
     HANDLE process_;
+    HandleWait wait_;
     bool process_ended_ = false;
     PipeReader* read_again_ = nullptr;
 };

@@ -288,9 +288,11 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         if (job.valid()) {
             handed_job = job.get();
         }
-        auto handed =
-            OutputHandover::start(*reader, output_pipe_ends.read_end.get(),
-                                  error_pipe_ends.read_end.get(), held, deadline, handed_job);
+        // The runner is not told which files a run compresses, so the reason that the
+        // reader gives for holding back the end of the session names none.
+        auto handed = OutputHandover::start(*reader, output_pipe_ends.read_end.get(),
+                                            error_pipe_ends.read_end.get(), held, deadline,
+                                            handed_job, std::string_view());
         if (auto* failure = std::get_if<std::string>(&handed)) {
             return other_failure(std::move(*failure));
         }

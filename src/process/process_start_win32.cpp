@@ -63,7 +63,9 @@ std::variant<UniqueHandle, DWORD> create_process(const std::wstring& program, st
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(startup);
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    // The output reader is a program of the GUI subsystem that shows no window, for which
+    // Windows would otherwise show the busy cursor for a few seconds after each start.
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_FORCEOFFFEEDBACK;
     startup.StartupInfo.hStdInput = standard.input;
     startup.StartupInfo.hStdOutput = standard.output;
     startup.StartupInfo.hStdError = standard.error;
