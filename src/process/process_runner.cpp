@@ -10,7 +10,8 @@ namespace brenvik {
 
 ProcessResult run_process(const std::vector<std::string>& argv,
                           std::chrono::milliseconds time_limit, ChunkAppender append,
-                          const OutputLock& held, const std::optional<std::string>& reader) {
+                          const OutputLock& held, const std::optional<std::string>& reader,
+                          std::string_view session_reason) {
     if (argv.empty()) {
         return ProcessFailure{ProcessFailure::Kind::Other, "No command was given."};
     }
@@ -21,7 +22,8 @@ ProcessResult run_process(const std::vector<std::string>& argv,
         }
     }
     // The time limit covers starting the child as well.
-    return spawn_and_collect(argv, deadline_after(time_limit), append, held, reader);
+    return spawn_and_collect(argv, deadline_after(time_limit), append, held, reader,
+                             session_reason);
 }
 
 void append_chunk(std::string& collected, std::string_view chunk) {

@@ -54,11 +54,14 @@ std::string current_exception_text() noexcept;
 // well on Windows, where a tool outlives a program ended by force. With a `reader` (the
 // output reader's path), the reader is started for the run before the tool, so that the
 // tool finishes its work however this program ends; a reader that cannot start fails the
-// run before the tool starts. Safe to call from any thread; blocks the calling thread.
+// run before the tool starts. `session_reason` (UTF-8) is what a reader on Windows gives for
+// holding back the end of the session while the tool runs after this program is gone. Safe
+// to call from any thread; blocks the calling thread.
 ProcessResult run_process(const std::vector<std::string>& argv,
                           std::chrono::milliseconds time_limit, ChunkAppender append = append_chunk,
                           const OutputLock& held = {},
-                          const std::optional<std::string>& reader = std::nullopt);
+                          const std::optional<std::string>& reader = std::nullopt,
+                          std::string_view session_reason = {});
 
 // Puts back what a launcher may have changed that running tools relies on (POSIX: a
 // SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).

@@ -188,10 +188,12 @@ ProcessResult collect_through_reader(const std::string& reader,
 
 } // namespace
 
+// The desktop portal's hold on the session goes with this program on POSIX, so the reason has
+// nobody to be given to once the program is gone.
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
                                 ChunkAppender append, const OutputLock& held,
-                                const std::optional<std::string>& reader) {
+                                const std::optional<std::string>& reader, std::string_view) {
     Pipe output;
     Pipe error;
     for (Pipe* pipe : {&output, &error}) {

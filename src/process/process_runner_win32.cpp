@@ -255,7 +255,8 @@ ProcessResult with_warnings(ProcessResult result, std::vector<std::string> warni
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
                                 ChunkAppender append, const OutputLock& held,
-                                const std::optional<std::string>& reader) {
+                                const std::optional<std::string>& reader,
+                                std::string_view session_reason) {
     std::variant<CommandLine, ProcessFailure> command = command_line(argv);
     if (auto* refused = std::get_if<ProcessFailure>(&command)) {
         return *refused;
@@ -288,11 +289,9 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
         if (job.valid()) {
             handed_job = job.get();
         }
-        // The runner is not told which files a run compresses, so the reason that the
-        // reader gives for holding back the end of the session names none.
         auto handed = OutputHandover::start(*reader, output_pipe_ends.read_end.get(),
                                             error_pipe_ends.read_end.get(), held, deadline,
-                                            handed_job, std::string_view());
+                                            handed_job, session_reason);
         if (auto* failure = std::get_if<std::string>(&handed)) {
             return other_failure(std::move(*failure));
         }

@@ -17,6 +17,7 @@ namespace brenvik {
 ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 std::chrono::steady_clock::time_point deadline,
                                 ChunkAppender append, const OutputLock& held,
-                                const std::optional<std::string>& reader);
+                                const std::optional<std::string>& reader,
+                                std::string_view session_reason);
 
 } // namespace brenvik
