@@ -1,7 +1,7 @@
 # Refuses include lines that run against the arrows between the program's parts, as
 # architecture.json lists them: each part may include from the parts it names. Qt headers
-# belong to the parts named under "qt", ICU's to the file name order (files ending in
-# _icu.cpp).
+# belong to the parts named under "qt", ICU's to the files ending in _icu.cpp (the file name
+# order, and the letter case of the output guard's keys outside Windows).
 # Run as: cmake -DSOURCE_DIR=<src> -DARCHITECTURE=<architecture.json> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 foreach(needed IN ITEMS SOURCE_DIR ARCHITECTURE)

@@ -1,6 +1,6 @@
 #include "browser/file_scan.h"
 
-#include "base/case_fold.h"
+#include "base/ascii_case.h"
 #include "base/path_form.h"
 #include "base/utf8.h"
 #include "browser/directory_reader.h"

@@ -1,4 +1,4 @@
-#include "base/case_fold.h"
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 #include "process/output_decode.h"
 

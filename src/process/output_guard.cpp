@@ -1,6 +1,5 @@
 #include "process/output_guard.h"
 
-#include "base/case_fold.h"
 #include "base/native_path.h"
 #include "base/path_form.h"
 
@@ -34,13 +33,21 @@ std::string physical_path(const std::string& text) {
 
 } // namespace
 
-std::string output_guard_key(const std::string& output_path, NameCase name_case) {
-    const std::string key = physical_path(output_path);
-    return name_case == NameCase::Insensitive ? fold_case(key) : key;
+OutputGuardKeyResult output_guard_key(const std::string& output_path, NameCase name_case) {
+    std::string key = physical_path(output_path);
+    if (name_case == NameCase::Sensitive) {
+        return key;
+    }
+    return fold_name_case(key);
 }
 
 OutputClaimResult OutputGuard::claim(const std::string& output_path) {
-    std::string key = output_guard_key(output_path, name_case_);
+    OutputGuardKeyResult keyed = output_guard_key(output_path, name_case_);
+    if (auto* failure = std::get_if<CaseFoldFailure>(&keyed)) {
+        // Without its key the output cannot be told apart from one that another run writes.
+        return OutputLockFailure{std::move(failure->description)};
+    }
+    std::string key = std::get<std::string>(std::move(keyed));
     if (written_.contains(key)) {
         return OutputBeingWritten{};
     }

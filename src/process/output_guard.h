@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/platform.h"
+#include "process/name_case.h"
 #include "process/output_lock.h"
 
 #include <set>
@@ -9,21 +9,16 @@
 
 namespace brenvik {
 
-// Whether the file system tells names apart by letter case.
-enum class NameCase { Sensitive, Insensitive };
-
-// Windows and macOS file systems ignore letter case unless set up otherwise.
-inline constexpr NameCase NATIVE_NAME_CASE =
-    IS_WINDOWS || IS_MACOS ? NameCase::Insensitive : NameCase::Sensitive;
-
 // The key under which two compressions count as writing one file: the output's directory
 // made absolute (against the working directory) and resolved through the file system as
 // far as it exists, symbolic links and ".." included, the rest lexically; then the file
-// name as it stands. With NameCase::Insensitive, letters are folded to one case (ASCII,
-// Latin, Greek, Cyrillic, Armenian; other text is compared as it is). A directory that
-// cannot be resolved (no permission, a name too long) raises nothing: the key is then the
-// lexically normal absolute path.
-std::string output_guard_key(const std::string& output_path, NameCase name_case = NATIVE_NAME_CASE);
+// name as it stands. With NameCase::Insensitive, its letters are then put in one case as the
+// platform's file system compares them (fold_name_case). A directory that cannot be resolved
+// (no permission, a name too long) raises nothing: the key is then the lexically normal
+// absolute path. Only a failed change of case leaves no key.
+using OutputGuardKeyResult = CaseFoldResult;
+OutputGuardKeyResult output_guard_key(const std::string& output_path,
+                                      NameCase name_case = NATIVE_NAME_CASE);
 
 // The output is free, and now held: `lock` keeps every other instance off it until it is
 // dropped or the run it is handed to has ended.
@@ -36,6 +31,8 @@ struct OutputClaim {
 // it is pending.
 struct OutputBeingWritten {};
 
+// OutputLockFailure also stands for a key that could not be made: either way nothing may be
+// started on the output.
 using OutputClaimResult = std::variant<OutputClaim, OutputBeingWritten, OutputLockFailure>;
 
 // Keeps two tools off one output, since two writers would corrupt it: within this instance

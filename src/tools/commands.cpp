@@ -1,6 +1,6 @@
 #include "tools/commands.h"
 
-#include "base/case_fold.h"
+#include "base/ascii_case.h"
 #include "tools/options.h"
 #include "tools/tool_names.h"
 

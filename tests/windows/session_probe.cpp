@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <variant>
 #include <windows.h>
 
 namespace {
@@ -52,9 +53,13 @@ int query_end_session() {
 }
 
 int hold_lock_name(const std::wstring& output, int seconds) {
-    const std::string name =
-        "Local\\" +
-        brenvik::output_lock_name(brenvik::output_guard_key(brenvik::utf8_from_wide(output)));
+    const brenvik::OutputGuardKeyResult key =
+        brenvik::output_guard_key(brenvik::utf8_from_wide(output));
+    const auto* key_text = std::get_if<std::string>(&key);
+    if (key_text == nullptr) {
+        return 2;
+    }
+    const std::string name = "Local\\" + brenvik::output_lock_name(*key_text);
     const HANDLE mutex =
         CreateMutexW(nullptr, FALSE, std::wstring(name.begin(), name.end()).c_str());
     if (mutex == nullptr) {
