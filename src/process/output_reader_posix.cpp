@@ -1,3 +1,4 @@
+#include "process/deadline.h"
 #include "process/output_handover.h"
 #include "process/output_handover_posix.h"
 #include "process/output_reader.h"
@@ -77,8 +78,7 @@ int read_handed_over_output(const std::vector<std::string>& arguments) {
     if (!run || !laid_out_as_expected(*run)) {
         return 2;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(run->milliseconds_left);
+    const auto deadline = deadline_after(std::chrono::milliseconds(run->milliseconds_left));
     close_descriptors_from((run->lock ? READER_LOCK : READER_LIFELINE) + 1);
     prepare_process_for_tools();
     signal(SIGPIPE, SIG_IGN);
