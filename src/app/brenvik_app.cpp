@@ -10,7 +10,6 @@
 #include "app/window_setup.h"
 #include "browser/file_scan.h"
 #include "browser/name_order.h"
-#include "tools/options.h"
 #include "tools/tool_names.h"
 
 #include <QAction>
@@ -20,6 +19,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -29,6 +29,14 @@ namespace {
 
 std::string key_bytes(const QString& key) {
     return key.toStdString();
+}
+
+// Each button of a group is enabled exactly when its key is among the keys offered.
+void offer_buttons(const std::map<QString, QRadioButton*>& buttons,
+                   const std::vector<std::string>& offered) {
+    for (const auto& [key, button] : buttons) {
+        button->setEnabled(std::ranges::find(offered, key_bytes(key)) != offered.end());
+    }
 }
 
 } // namespace
@@ -189,11 +197,8 @@ void BrenvikApp::_on_file_select() {
 
 void BrenvikApp::_update_tool_availability() {
     const EnabledControls enabled = enabled_controls(tools_available);
-    fmt_buttons.at(QStringLiteral("chd"))->setEnabled(enabled.format_chd);
-    fmt_buttons.at(QStringLiteral("zso"))->setEnabled(enabled.format_zso);
-    fmt_buttons.at(QStringLiteral("cso"))->setEnabled(enabled.format_cso);
-    engine_buttons.at(QStringLiteral("ziso"))->setEnabled(enabled.engine_ziso);
-    engine_buttons.at(QStringLiteral("maxcso"))->setEnabled(enabled.engine_maxcso);
+    offer_buttons(fmt_buttons, enabled.formats);
+    offer_buttons(engine_buttons, enabled.engines);
     bin2iso_btn->setEnabled(enabled.bin2iso);
 
     if (const auto format = preselected_format(tools_available)) {

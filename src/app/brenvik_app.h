@@ -4,12 +4,14 @@
 #include "app/command_worker.h"
 #include "app/dialogs.h"
 #include "app/directory_text.h"
+#include "app/text_bridge.h"
 #include "app/ui_channel.h"
 #include "app/window_builder.h"
 #include "process/output_guard.h"
 #include "process/output_text.h"
 #include "process/tool_time_limit.h"
 #include "tools/commands.h"
+#include "tools/options.h"
 #include "tools/tool_discovery.h"
 
 #include <QString>
@@ -86,8 +88,8 @@ public:
 
     BoundValue<QString> dir_var;
     BoundValue<QString> file_label_var{QStringLiteral("File: Not Set")};
-    BoundValue<QString> format_var{QStringLiteral("chd")};
-    BoundValue<QString> engine_var{QStringLiteral("ziso")};
+    BoundValue<QString> format_var{text_from_utf8(initial_format())};
+    BoundValue<QString> engine_var{text_from_utf8(initial_engine())};
     BoundValue<bool> use_source_name_var{true};
     BoundValue<QString> status_var{QStringLiteral("Ready")};
 

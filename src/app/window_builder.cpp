@@ -4,6 +4,8 @@
 #include "app/log_view.h"
 #include "app/region_stack.h"
 #include "app/status_line.h"
+#include "app/text_bridge.h"
+#include "tools/formats.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -24,7 +26,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <utility>
+#include <span>
 #include <vector>
 
 namespace brenvik {
@@ -90,9 +92,10 @@ QAccessibleInterface* radio_row_role(const QString&, QObject* object) {
     return nullptr;
 }
 
-// A caption and one exclusive group of radio buttons, keyed as the choices are.
-QWidget* radio_row(QMainWindow& root, const QString& name,
-                   const std::vector<std::pair<QString, QString>>& choices,
+// A caption and one exclusive group of radio buttons, one for each row of `choices` (formats
+// or engines), keyed and labelled as the rows are.
+template <typename Row>
+QWidget* radio_row(QMainWindow& root, const QString& name, std::span<const Row> choices,
                    std::map<QString, QRadioButton*>& buttons) {
     QAccessible::installFactory(radio_row_role);
     auto* row_widget = new RadioRow;
@@ -103,13 +106,13 @@ QWidget* radio_row(QMainWindow& root, const QString& name,
     row->addWidget(new QLabel(name + QStringLiteral(":")));
     row->addSpacing(8);
     auto* group = new QButtonGroup(&root);
-    for (const auto& [key, text] : choices) {
-        auto* button = new QRadioButton(text);
+    for (const Row& choice : choices) {
+        auto* button = new QRadioButton(text_from_utf8(choice.label));
         group->addButton(button);
         row->addSpacing(4);
         row->addWidget(button);
         row->addSpacing(4);
-        buttons[key] = button;
+        buttons[text_from_utf8(choice.key)] = button;
     }
     row->addStretch(1);
     return row_widget;
@@ -200,14 +203,9 @@ WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
     // Region 3: format and engine.
     QGroupBox* mid_frame = labelled_frame(QStringLiteral("Compression Options"), 8);
     auto* mid_layout = static_cast<QVBoxLayout*>(mid_frame->layout());
-    mid_layout->addWidget(radio_row(root, QStringLiteral("Output Format"),
-                                    {{QStringLiteral("chd"), QStringLiteral("CHD")},
-                                     {QStringLiteral("zso"), QStringLiteral("ZSO")},
-                                     {QStringLiteral("cso"), QStringLiteral("CSO")}},
-                                    widgets.fmt_buttons));
-    mid_layout->addWidget(radio_row(root, QStringLiteral("Compression Engine"),
-                                    {{QStringLiteral("ziso"), QStringLiteral("ziso")},
-                                     {QStringLiteral("maxcso"), QStringLiteral("maxcso")}},
+    mid_layout->addWidget(
+        radio_row(root, QStringLiteral("Output Format"), format_rows(), widgets.fmt_buttons));
+    mid_layout->addWidget(radio_row(root, QStringLiteral("Compression Engine"), engine_rows(),
                                     widgets.engine_buttons));
     widgets.use_source_name_check =
         new QCheckBox(QStringLiteral("Output as Filename.* (keep source name)"));
@@ -256,20 +254,17 @@ WindowWidgets build_window(QMainWindow& root, const QMenuBar& menu_bar) {
 
     // Tab walks the regions from top to bottom; inside a group of radio buttons the arrow
     // keys move, as everywhere in Qt.
-    const std::vector<QWidget*> tab_order = {widgets.dir_entry,
-                                             widgets.browse_btn,
-                                             widgets.refresh_btn,
-                                             widgets.file_tree,
-                                             widgets.fmt_buttons.at(QStringLiteral("chd")),
-                                             widgets.fmt_buttons.at(QStringLiteral("zso")),
-                                             widgets.fmt_buttons.at(QStringLiteral("cso")),
-                                             widgets.engine_buttons.at(QStringLiteral("ziso")),
-                                             widgets.engine_buttons.at(QStringLiteral("maxcso")),
-                                             widgets.use_source_name_check,
-                                             widgets.compress_btn,
-                                             widgets.bin2iso_btn,
-                                             widgets.quit_btn,
-                                             widgets.log_text};
+    // The buttons of a group go in the order of its rows, which the maps by key do not keep.
+    std::vector<QWidget*> tab_order = {widgets.dir_entry, widgets.browse_btn, widgets.refresh_btn,
+                                       widgets.file_tree};
+    for (const FormatRow& format : format_rows()) {
+        tab_order.push_back(widgets.fmt_buttons.at(text_from_utf8(format.key)));
+    }
+    for (const EngineRow& engine : engine_rows()) {
+        tab_order.push_back(widgets.engine_buttons.at(text_from_utf8(engine.key)));
+    }
+    tab_order.insert(tab_order.end(), {widgets.use_source_name_check, widgets.compress_btn,
+                                       widgets.bin2iso_btn, widgets.quit_btn, widgets.log_text});
     for (std::size_t i = 1; i < tab_order.size(); ++i) {
         QWidget::setTabOrder(tab_order[i - 1], tab_order[i]);
     }

@@ -1,9 +1,9 @@
 #include "tools/commands.h"
 
 #include "base/ascii_case.h"
-#include "tools/options.h"
-#include "tools/tool_names.h"
+#include "tools/formats.h"
 
+#include <span>
 #include <utility>
 
 namespace brenvik {
@@ -24,44 +24,41 @@ std::string as_operand(std::string path, PathStyle style) {
     return path;
 }
 
-// Which tool makes a format, with which engine (empty: whichever is chosen), and how it is
-// called.
-struct ArgumentForm {
-    std::string_view format;
-    std::string_view engine;
-    std::string_view tool;
-    ArgumentVector (*command)(const std::string& tool, const std::string& source,
-                              const std::string& output);
-};
+// The vector that calls `tool` as one of its formats' rows writes it.
+ArgumentVector tool_command(const std::string& tool, std::span<const ArgumentElement> arguments,
+                            const std::string& source, const std::string& output) {
+    ArgumentVector command = {tool};
+    for (const ArgumentElement& element : arguments) {
+        switch (element.kind) {
+        case ArgumentElement::Kind::Text:
+            command.emplace_back(element.text);
+            break;
+        case ArgumentElement::Kind::Source:
+            command.push_back(source);
+            break;
+        case ArgumentElement::Kind::Output:
+            command.push_back(output);
+            break;
+        }
+    }
+    return command;
+}
 
-constexpr ArgumentForm ARGUMENT_FORMS[] = {
-    {FORMAT_CHD, "", KEY_CHDMAN, chd_command},
-    {FORMAT_ZSO, ENGINE_ZISO, KEY_ZISO, ziso_command},
-    {FORMAT_ZSO, ENGINE_MAXCSO, KEY_MAXCSO, maxcso_zso_command},
-    {FORMAT_CSO, "", KEY_MAXCSO, maxcso_cso_command},
-};
+// The labels of the formats that take ISO images alone, as the refusal names them: "ZSO/CSO".
+std::string iso_only_labels() {
+    std::string labels;
+    for (const FormatRow& format : format_rows()) {
+        if (format.iso_only) {
+            if (!labels.empty()) {
+                labels += '/';
+            }
+            labels += format.label;
+        }
+    }
+    return labels;
+}
 
 } // namespace
-
-ArgumentVector chd_command(const std::string& tool, const std::string& source,
-                           const std::string& output) {
-    return {tool, "createcd", "-i", source, "-o", output};
-}
-
-ArgumentVector ziso_command(const std::string& tool, const std::string& source,
-                            const std::string& output) {
-    return {tool, "-c", "1", source, output};
-}
-
-ArgumentVector maxcso_zso_command(const std::string& tool, const std::string& source,
-                                  const std::string& output) {
-    return {tool, "--format=zso", "--block=2048", source, "-o", output};
-}
-
-ArgumentVector maxcso_cso_command(const std::string& tool, const std::string& source,
-                                  const std::string& output) {
-    return {tool, "--block=2048", source, "-o", output};
-}
 
 ArgumentVector bin2iso_command(const std::string& tool) {
     return {tool};
@@ -107,30 +104,29 @@ std::string output_path(const CompressRequest& request) {
 }
 
 std::optional<CommandRefusal> source_refusal(const CompressRequest& request) {
-    const bool needs_iso = request.format == FORMAT_ZSO || request.format == FORMAT_CSO;
+    const auto format = find_format(request.format);
     const std::string name = split_last_component(request.source, request.style).name;
-    if (needs_iso && is_cue_extension(file_extension(name))) {
-        return CommandRefusal{"ZSO/CSO compression requires an ISO file, not a CUE sheet."};
+    if (format && format->iso_only && is_cue_extension(file_extension(name))) {
+        return CommandRefusal{iso_only_labels() +
+                              " compression requires an ISO file, not a CUE sheet."};
     }
     return std::nullopt;
 }
 
 std::variant<ArgumentVector, CommandRefusal> build_compress_command(const CompressRequest& request,
                                                                     const ToolTable& tools) {
-    for (const ArgumentForm& form : ARGUMENT_FORMS) {
-        if (request.format != form.format ||
-            (!form.engine.empty() && request.engine != form.engine)) {
-            continue;
-        }
-        const auto& tool = tools.path(form.tool);
-        if (!tool) {
-            return CommandRefusal{std::string(form.tool) + " not found. Cannot create " +
-                                  ascii_upper(form.format) + "."};
-        }
-        return form.command(*tool, as_operand(request.source, request.style),
-                            as_operand(output_path(request), request.style));
+    const auto format = find_format(request.format);
+    const auto maker = format ? maker_for(*format, request.engine) : std::nullopt;
+    if (!maker) {
+        return CommandRefusal{"Unknown format: " + request.format};
     }
-    return CommandRefusal{"Unknown format: " + request.format};
+    const auto& tool = tools.path(maker->tool);
+    if (!tool) {
+        return CommandRefusal{std::string(maker->tool) + " not found. Cannot create " +
+                              std::string(format->label) + "."};
+    }
+    return tool_command(*tool, maker->arguments, as_operand(request.source, request.style),
+                        as_operand(output_path(request), request.style));
 }
 
 } // namespace brenvik

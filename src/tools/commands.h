@@ -12,15 +12,8 @@ namespace brenvik {
 
 using ArgumentVector = std::vector<std::string>;
 
-// The argument vectors the tools are started with, element by element.
-ArgumentVector chd_command(const std::string& tool, const std::string& source,
-                           const std::string& output);
-ArgumentVector ziso_command(const std::string& tool, const std::string& source,
-                            const std::string& output);
-ArgumentVector maxcso_zso_command(const std::string& tool, const std::string& source,
-                                  const std::string& output);
-ArgumentVector maxcso_cso_command(const std::string& tool, const std::string& source,
-                                  const std::string& output);
+// BIN2ISO's argument vector; those of the compressions are formed as the table of formats
+// says (tools/formats.h).
 ArgumentVector bin2iso_command(const std::string& tool);
 
 // The vector as one line for the log: elements joined by single blanks, unquoted.
@@ -52,8 +45,8 @@ struct CommandRefusal {
     std::string message;
 };
 
-// ZSO and CSO are made from ISO images alone, so a CUE sheet (".cue" in any letter case) is
-// refused for them, before the user is asked anything.
+// Some formats (ZSO and CSO) are made from ISO images alone, so a CUE sheet (".cue" in any
+// letter case) is refused for them, before the user is asked anything.
 std::optional<CommandRefusal> source_refusal(const CompressRequest& request);
 
 // The vector for a compression, or why it cannot be built ("chdman not found. Cannot

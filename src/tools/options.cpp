@@ -1,59 +1,91 @@
 #include "tools/options.h"
 
+#include "tools/formats.h"
 #include "tools/tool_names.h"
+
+#include <algorithm>
 
 namespace brenvik {
 
+namespace {
+
+std::optional<std::string> first_of(const std::vector<std::string>& keys) {
+    return keys.empty() ? std::nullopt : std::optional(keys.front());
+}
+
+// Where a click on `engine` leads from a format it cannot make: to the format its tool makes
+// whichever engine is chosen (CSO for maxcso), or else to the first it makes as the engine.
+std::optional<std::string> format_of_engine(const EngineRow& engine) {
+    std::optional<std::string> first;
+    for (const FormatRow& format : format_rows()) {
+        if (!made_by(format, engine.tool)) {
+            continue;
+        }
+        if (!format.by_engine) {
+            return std::string(format.key);
+        }
+        if (!first) {
+            first = format.key;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
 EnabledControls enabled_controls(const ToolTable& tools) {
-    const bool chdman = tools.available(KEY_CHDMAN);
-    const bool ziso = tools.available(KEY_ZISO);
-    const bool maxcso = tools.available(KEY_MAXCSO);
-    return {
-        .format_chd = chdman,
-        .format_zso = ziso || maxcso,
-        .format_cso = maxcso,
-        .engine_ziso = ziso,
-        .engine_maxcso = maxcso,
-        .bin2iso = tools.available(KEY_BIN2ISO),
-    };
+    EnabledControls enabled;
+    enabled.bin2iso = tools.available(KEY_BIN2ISO);
+    for (const FormatRow& format : format_rows()) {
+        if (std::ranges::any_of(format.makers, [&tools](const FormatMaker& maker) {
+                return tools.available(maker.tool);
+            })) {
+            enabled.formats.emplace_back(format.key);
+        }
+    }
+    for (const EngineRow& engine : engine_rows()) {
+        if (tools.available(engine.tool)) {
+            enabled.engines.emplace_back(engine.key);
+        }
+    }
+    return enabled;
+}
+
+std::string initial_format() {
+    return std::string(format_rows().front().key);
+}
+
+std::string initial_engine() {
+    return std::string(engine_rows().front().key);
 }
 
 std::optional<std::string> preselected_format(const ToolTable& tools) {
-    if (tools.available(KEY_CHDMAN)) {
-        return std::string(FORMAT_CHD);
-    }
-    if (tools.available(KEY_ZISO) || tools.available(KEY_MAXCSO)) {
-        return std::string(FORMAT_ZSO);
-    }
-    return std::nullopt;
+    return first_of(enabled_controls(tools).formats);
 }
 
 std::optional<std::string> preselected_engine(const ToolTable& tools) {
-    if (tools.available(KEY_ZISO)) {
-        return std::string(ENGINE_ZISO);
-    }
-    if (tools.available(KEY_MAXCSO)) {
-        return std::string(ENGINE_MAXCSO);
-    }
-    return std::nullopt;
+    return first_of(enabled_controls(tools).engines);
 }
 
 std::optional<std::string> engine_after_format_click(std::string_view format) {
-    if (format == FORMAT_CSO) {
-        return std::string(ENGINE_MAXCSO);
+    const auto clicked = find_format(format);
+    if (!clicked || clicked->by_engine) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto engine = engine_of_tool(clicked->makers.front().tool);
+    return engine ? std::optional(std::string(engine->key)) : std::nullopt;
 }
 
 std::optional<std::string> format_after_engine_click(std::string_view engine,
                                                      std::string_view format) {
-    if (engine == ENGINE_ZISO) {
-        return std::string(FORMAT_ZSO);
+    const auto clicked = find_engine(engine);
+    if (!clicked) {
+        return std::nullopt;
     }
-    if (engine == ENGINE_MAXCSO && format != FORMAT_ZSO && format != FORMAT_CSO) {
-        return std::string(FORMAT_CSO);
+    if (const auto current = find_format(format); current && made_by(*current, clicked->tool)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return format_of_engine(*clicked);
 }
 
 } // namespace brenvik

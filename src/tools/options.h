@@ -4,25 +4,22 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brenvik {
 
-inline constexpr std::string_view FORMAT_CHD = "chd";
-inline constexpr std::string_view FORMAT_ZSO = "zso";
-inline constexpr std::string_view FORMAT_CSO = "cso";
-inline constexpr std::string_view ENGINE_ZISO = "ziso";
-inline constexpr std::string_view ENGINE_MAXCSO = "maxcso";
-
-// Which controls the tools found allow.
+// Which controls the tools found allow: the keys of the formats and engines offered, in the
+// order of their radio buttons, and the BIN2ISO button.
 struct EnabledControls {
-    bool format_chd = false;
-    bool format_zso = false;
-    bool format_cso = false;
-    bool engine_ziso = false;
-    bool engine_maxcso = false;
+    std::vector<std::string> formats;
+    std::vector<std::string> engines;
     bool bin2iso = false;
 };
 EnabledControls enabled_controls(const ToolTable& tools);
+
+// The format and engine the window starts with, before the tools found move them.
+std::string initial_format();
+std::string initial_engine();
 
 // The format and engine chosen at start; nothing means "keep the initial value".
 std::optional<std::string> preselected_format(const ToolTable& tools);

@@ -24,29 +24,6 @@ ToolTable table_with(const std::set<std::string>& found) {
     return ToolTable(std::move(entries));
 }
 
-Keys offered_formats(const EnabledControls& enabled) {
-    Keys formats;
-    for (const auto& [key, on] :
-         {std::pair{"chd", enabled.format_chd}, std::pair{"zso", enabled.format_zso},
-          std::pair{"cso", enabled.format_cso}}) {
-        if (on) {
-            formats.emplace_back(key);
-        }
-    }
-    return formats;
-}
-
-Keys offered_engines(const EnabledControls& enabled) {
-    Keys engines;
-    for (const auto& [key, on] :
-         {std::pair{"ziso", enabled.engine_ziso}, std::pair{"maxcso", enabled.engine_maxcso}}) {
-        if (on) {
-            engines.emplace_back(key);
-        }
-    }
-    return engines;
-}
-
 struct StartRow {
     std::set<std::string> found;       // compression tools; each row runs with and without bin2iso
     Keys formats;                      // offered
@@ -80,8 +57,8 @@ TEST(Options, StartUpTableForEverySetOfTools) {
             SCOPED_TRACE("found:" + names);
             const ToolTable table = table_with(found);
             const EnabledControls enabled = enabled_controls(table);
-            EXPECT_EQ(offered_formats(enabled), row.formats);
-            EXPECT_EQ(offered_engines(enabled), row.engines);
+            EXPECT_EQ(enabled.formats, row.formats);
+            EXPECT_EQ(enabled.engines, row.engines);
             EXPECT_EQ(enabled.bin2iso, bin2iso);
             EXPECT_EQ(preselected_format(table), row.format);
             EXPECT_EQ(preselected_engine(table), row.engine);
