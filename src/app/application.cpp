@@ -11,6 +11,7 @@
 #include "base/standard_streams.h"
 #include "process/output_handover.h"
 #include "process/process_runner.h"
+#include "process/process_spawn.h"
 #include "tools/file_probe.h"
 
 #include <QMainWindow>

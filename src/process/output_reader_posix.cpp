@@ -4,6 +4,7 @@
 #include "process/output_reader.h"
 #include "process/pipe_reading_posix.h"
 #include "process/process_runner.h"
+#include "process/process_spawn.h"
 #include "process/tool_child_posix.h"
 
 #include <algorithm>

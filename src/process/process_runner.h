@@ -63,9 +63,4 @@ ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::optional<std::string>& reader = std::nullopt,
                           std::string_view session_reason = {});
 
-// Puts back what a launcher may have changed that running tools relies on (POSIX: a
-// SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).
-// Call first thing in main, before any thread exists.
-void prepare_process_for_tools();
-
 } // namespace brenvik

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The platform's half of run_process, which each platform's runner defines.
+// Starting tools, as each platform does it: the platform's half of run_process, and what a
+// program sets up once before it starts any.
 namespace brenvik {
 
 // Starts the child and collects what it writes until both pipes are at their end and the
@@ -19,5 +21,10 @@ ProcessResult spawn_and_collect(const std::vector<std::string>& argv,
                                 ChunkAppender append, const OutputLock& held,
                                 const std::optional<std::string>& reader,
                                 std::string_view session_reason);
+
+// Puts back what a launcher may have changed that running tools relies on (POSIX: a
+// SIGCHLD set to be ignored would make every child vanish unreaped, its status lost).
+// Call first thing in main, before any thread exists.
+void prepare_process_for_tools();
 
 } // namespace brenvik

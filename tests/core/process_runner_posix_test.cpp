@@ -1,5 +1,6 @@
 #include "base/native_path.h"
 #include "process/process_runner.h"
+#include "process/process_spawn.h"
 #include "support/standin.h"
 
 #include <algorithm>
