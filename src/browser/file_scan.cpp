@@ -15,15 +15,6 @@ namespace brenvik {
 
 namespace {
 
-std::string valid_utf8(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    walk_utf8(name, [&out](std::string_view bytes, std::optional<char32_t> c) {
-        out += c ? bytes : "\xEF\xBF\xBD";
-    });
-    return out;
-}
-
 std::string one_decimal(double value, std::string_view unit) {
     // to_chars rounds the exact binary value, an exact tie to even, and never consults
     // the locale, so the text is the same in every language.
@@ -106,7 +97,7 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
             size = reader.file_size(id);
         }
         std::string type = ascii_upper(file_extension(name));
-        std::string display = valid_utf8(name);
+        std::string display = shown_utf8(name);
         listing.rows.push_back(FileRow{std::move(id), name, std::move(display),
                                        size ? human_size(*size) : "?", std::move(type)});
     }

@@ -28,7 +28,7 @@ struct FileRow {
     std::string id;           // the path handed to the tools: the directory joined with
                               // the name, in the name's exact bytes
     std::string name;         // the exact bytes of the name
-    std::string display_name; // `name` as valid UTF-8 (replacement characters)
+    std::string display_name; // `name` as valid UTF-8 (replacement characters, shown_utf8)
     std::string size_text;    // human_size, or "?"
     std::string type_text;    // ".ISO" or ".CUE"
 };

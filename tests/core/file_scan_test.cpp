@@ -234,10 +234,12 @@ TEST(Scan, DisplayNameReplacesIllFormedUtf8) {
         {"\xE2\x82.iso", "\xEF\xBF\xBD.iso"},
         {"\xF0\x9F\x92.iso", "\xEF\xBF\xBD.iso"},
         // Overlong forms, encoded surrogates and code points above U+10FFFF are ill-formed
-        // byte by byte.
+        // byte by byte, but for a surrogate in a Windows name, which is WTF-8: there it is one
+        // unit of the name's UTF-16.
         {"\xC0\xAF.iso", "\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
         {"\xE0\x80\xAF.iso", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
-        {"\xED\xA0\x80.iso", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
+        {"\xED\xA0\x80.iso",
+         IS_WINDOWS ? "\xEF\xBF\xBD.iso" : "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
         {"\xF4\x90\x80\x80.iso", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
         {"\xED\x9F\xBF.iso", "\xED\x9F\xBF.iso"},
         {"\xF4\x8F\xBF\xBF.iso", "\xF4\x8F\xBF\xBF.iso"},
