@@ -154,8 +154,10 @@ void BrenvikApp::_populate_file_list() {
 
     const std::string dir_text = program_dir_.bytes_for(dir_var.get());
     const ScanResult result = scan_directory(dir_text, name_order);
-    if (scan_selects_directory(result)) {
-        selected_dir = dir_text;
+    // The directory the scan opened, not the text: on Windows the two differ when the text
+    // ends in blanks or dots, and the output belongs beside the listed files.
+    if (std::optional<std::string> dir = selected_directory(result)) {
+        selected_dir = std::move(*dir);
     }
     if (const auto* failure = std::get_if<ScanFailure>(&result)) {
         dialogs_.error(text_from_utf8(scan_failure_message(*failure)));

@@ -84,6 +84,7 @@ public:
     ToolTable tools_available;
     // Paths are bytes, exactly as the file system names them.
     std::optional<std::string> selected_file;
+    // The directory the latest scan that found one opened, where outputs go.
     std::optional<std::string> selected_dir;
 
     BoundValue<QString> dir_var;

@@ -14,7 +14,7 @@ struct FileStatus {
     std::uint64_t size = 0;
 };
 
-// Nothing when `path` (UTF-8 on Windows, the exact bytes elsewhere) names nothing whose
+// Nothing when `path` (WTF-8 on Windows, the exact bytes elsewhere) names nothing whose
 // status can be read, a broken link included.
 std::optional<FileStatus> file_status(const std::string& path);
 

@@ -6,7 +6,7 @@
 namespace brenvik {
 
 std::optional<std::filesystem::path> filesystem_path(const std::string& text) {
-    const std::optional<std::wstring> wide = wide_from_utf8(text);
+    const std::optional<std::wstring> wide = wide_from_wtf8(text);
     if (!wide) {
         return std::nullopt;
     }
@@ -14,7 +14,7 @@ std::optional<std::filesystem::path> filesystem_path(const std::string& text) {
 }
 
 std::string path_text(const std::filesystem::path& path) {
-    return utf8_from_wide(path.native());
+    return wtf8_from_wide(path.native());
 }
 
 std::optional<std::string> own_program_file() {

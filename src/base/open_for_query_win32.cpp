@@ -7,7 +7,7 @@
 namespace brenvik {
 
 UniqueHandle open_for_query(const std::string& path) {
-    const std::optional<std::wstring> wide = wide_from_utf8(path);
+    const std::optional<std::wstring> wide = wide_from_wtf8(path);
     if (!wide || wide->empty()) {
         return UniqueHandle();
     }

@@ -38,9 +38,10 @@ std::string normal_path(std::string_view path);
 
 // normal_path of a directory that is both opened and listed inside. Windows drops the
 // blanks and dots that end a path's last component when it opens the path ("C:\isos "
-// opens "C:\isos") but keeps them inside a longer path ("C:\isos \*" lies in "isos "), so
-// on Windows they are dropped here, and the form names one directory in both uses. A "\\?\"
-// path, which Windows takes as it stands, keeps them, as does ".." and every POSIX path.
+// opens "C:\isos") but inside a longer path drops at most one dot and keeps the blanks
+// ("C:\isos \*" lies in "isos "), so on Windows they are dropped here, and the form names one
+// directory in both uses. A "\\?\" path, which Windows takes as it stands, keeps them, as
+// does ".." and every POSIX path.
 std::string normal_directory_path(std::string_view path, PathStyle style);
 std::string normal_directory_path(std::string_view path);
 

@@ -72,4 +72,30 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::optional<char16_t> wtf8_surrogate(std::string_view text) {
+    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xED ||
+        !in_range(static_cast<unsigned char>(text[1]), 0xA0, 0xBF) ||
+        !in_range(static_cast<unsigned char>(text[2]), 0x80, 0xBF)) {
+        return std::nullopt;
+    }
+    return static_cast<char16_t>(utf8_code_point(text.substr(0, 3)));
+}
+
+std::string shown_utf8(std::string_view text, NameForm form) {
+    constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        if (form == NameForm::Wtf8 && wtf8_surrogate(text)) {
+            shown += REPLACEMENT;
+            text.remove_prefix(3);
+            continue;
+        }
+        const Utf8Sequence sequence = utf8_sequence(text);
+        shown += sequence.well_formed ? text.substr(0, sequence.length) : REPLACEMENT;
+        text.remove_prefix(sequence.length);
+    }
+    return shown;
+}
+
 } // namespace brenvik

@@ -1,3 +1,4 @@
+#include "base/utf8.h"
 #include "base/wide_text.h"
 
 #include <algorithm>
@@ -45,6 +46,48 @@ std::string utf8_from_wide(std::wstring_view text) {
         start += count;
     }
     return utf8;
+}
+
+std::optional<std::wstring> wide_from_wtf8(std::string_view text) {
+    // Windows converts what lies between the unpaired surrogates, which only WTF-8 spells.
+    std::wstring wide;
+    for (;;) {
+        std::size_t at = text.find('\xED');
+        while (at != std::string_view::npos && !wtf8_surrogate(text.substr(at))) {
+            at = text.find('\xED', at + 1);
+        }
+        const std::optional<std::wstring> valid = wide_from_utf8(text.substr(0, at));
+        if (!valid) {
+            return std::nullopt;
+        }
+        wide += *valid;
+        if (at == std::string_view::npos) {
+            return wide;
+        }
+        const wchar_t surrogate = *wtf8_surrogate(text.substr(at));
+        // A high surrogate last in `wide` was spelled on its own, as UTF-8 never ends inside a
+        // pair; with this low one after it, the two are a pair spelled apart.
+        if (IS_LOW_SURROGATE(surrogate) && !wide.empty() && IS_HIGH_SURROGATE(wide.back())) {
+            return std::nullopt;
+        }
+        wide += surrogate;
+        text.remove_prefix(at + 3);
+    }
+}
+
+std::string wtf8_from_wide(std::wstring_view text) {
+    std::string wtf8;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) {
+            ++i;
+        } else if (IS_HIGH_SURROGATE(text[i]) || IS_LOW_SURROGATE(text[i])) {
+            wtf8 += utf8_from_wide(text.substr(start, i - start));
+            append_utf8(wtf8, text[i]);
+            start = i + 1;
+        }
+    }
+    return wtf8 + utf8_from_wide(text.substr(start));
 }
 
 std::string system_message(unsigned long error) {

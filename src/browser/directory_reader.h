@@ -19,7 +19,7 @@ struct ListFailure {
     std::string description; // the system's message
 };
 
-// One entry of a listing: its name (UTF-8 on Windows, the exact bytes elsewhere) and, where
+// One entry of a listing: its name (WTF-8 on Windows, the exact bytes elsewhere) and, where
 // the listing itself tells it, its status. The Windows search tells every entry's kind and
 // size but a link's, which says nothing of its target; readdir tells no size, so POSIX
 // listings carry no status.

@@ -20,7 +20,7 @@ ListFailure failure_from(DWORD error) {
 ListResult list_directory(const std::string& path) {
     // "dir\*", "C:\*" at a root, "C:*" for the working directory of drive C.
     const std::optional<std::wstring> pattern =
-        wide_from_utf8(join_path(path, "*", PathStyle::Windows));
+        wide_from_wtf8(join_path(path, "*", PathStyle::Windows));
     if (!pattern) {
         return ListFailure{ListFailure::Kind::Other, "The path is not valid UTF-8."};
     }
@@ -40,7 +40,7 @@ ListResult list_directory(const std::string& path) {
     do {
         const std::wstring_view name = entry.cFileName;
         if (name != L"." && name != L"..") {
-            entries.push_back({utf8_from_wide(name), listed_status(entry)});
+            entries.push_back({wtf8_from_wide(name), listed_status(entry)});
         }
     } while (FindNextFileW(search, &entry));
     const DWORD end = GetLastError();

@@ -15,15 +15,6 @@ namespace brenvik {
 
 namespace {
 
-std::string valid_utf8(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    walk_utf8(name, [&out](std::string_view bytes, std::optional<char32_t> c) {
-        out += c ? bytes : "\xEF\xBF\xBD";
-    });
-    return out;
-}
-
 std::string one_decimal(double value, std::string_view unit) {
     // to_chars rounds the exact binary value, an exact tie to even, and never consults
     // the locale, so the text is the same in every language.
@@ -61,8 +52,8 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order) {
 }
 
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
-                          const DirectoryReader& reader) {
-    const std::string dir = normal_directory_path(dir_text);
+                          const DirectoryReader& reader, PathStyle style) {
+    const std::string dir = normal_directory_path(dir_text, style);
     if (!reader.is_directory(dir)) {
         return ScanFailure{ScanFailure::Kind::NotFound, dir, {}};
     }
@@ -85,11 +76,11 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
         names.push_back(std::move(entry.name));
     }
 
-    ScanListing listing;
+    ScanListing listing{dir, {}};
     for (const std::size_t index : order(names)) {
         const std::string& name = names[index];
         const std::optional<FileStatus>& status = entries[index].status;
-        std::string id = join_path(dir, name);
+        std::string id = join_path(dir, name, style);
         // The listing's own status where it has one: asking again opens each file, a round
         // trip to the server on a network share. Without one (a link, whose target decides,
         // or a listing that tells no status) the reader asks, following links.
@@ -106,7 +97,7 @@ ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
             size = reader.file_size(id);
         }
         std::string type = ascii_upper(file_extension(name));
-        std::string display = valid_utf8(name);
+        std::string display = shown_utf8(name);
         listing.rows.push_back(FileRow{std::move(id), name, std::move(display),
                                        size ? human_size(*size) : "?", std::move(type)});
     }
@@ -125,9 +116,15 @@ std::string scan_failure_message(const ScanFailure& failure) {
     return "Could not list the directory:\n" + failure.path_text + "\n" + failure.description;
 }
 
-bool scan_selects_directory(const ScanResult& result) {
-    const auto* failure = std::get_if<ScanFailure>(&result);
-    return failure == nullptr || failure->kind != ScanFailure::Kind::NotFound;
+std::optional<std::string> selected_directory(const ScanResult& result) {
+    if (const auto* listing = std::get_if<ScanListing>(&result)) {
+        return listing->dir;
+    }
+    const auto& failure = std::get<ScanFailure>(result);
+    if (failure.kind == ScanFailure::Kind::NotFound) {
+        return std::nullopt;
+    }
+    return failure.path_text;
 }
 
 } // namespace brenvik

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/path_form.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,12 +28,13 @@ struct FileRow {
     std::string id;           // the path handed to the tools: the directory joined with
                               // the name, in the name's exact bytes
     std::string name;         // the exact bytes of the name
-    std::string display_name; // `name` as valid UTF-8 (replacement characters)
+    std::string display_name; // `name` as valid UTF-8 (replacement characters, shown_utf8)
     std::string size_text;    // human_size, or "?"
     std::string type_text;    // ".ISO" or ".CUE"
 };
 
 struct ScanListing {
+    std::string dir; // the directory listed, in the form the scan opened it; the rows lie in it
     std::vector<FileRow> rows;
 };
 
@@ -41,7 +45,7 @@ struct ScanFailure {
         Other,            // listing failed for another reason; `description` says why
     };
     Kind kind = Kind::Other;
-    std::string path_text; // the directory in normal written form
+    std::string path_text; // the directory in the form the scan opened it
     std::string description;
 };
 
@@ -51,10 +55,11 @@ using ScanResult = std::variant<ScanListing, ScanFailure>;
 // and, for Kind::Other, the system's reason on the next.
 std::string scan_failure_message(const ScanFailure& failure);
 
-// Whether compressions write beside the directory a scan that gave `result` was asked for:
-// a listed directory is chosen, and so is one that exists but could not be listed; one that
-// was not found leaves the previous choice.
-bool scan_selects_directory(const ScanResult& result);
+// The directory that compressions write into after a scan that gave `result`: the one the scan
+// opened, which on Windows is not the text typed when that ends in blanks or dots. A listed
+// directory is chosen, and so is one that exists but could not be listed; one that was not
+// found gives nothing and leaves the previous choice.
+std::optional<std::string> selected_directory(const ScanResult& result);
 
 // Gives the indexes of `names` in display order (name_order.h holds the real one; it
 // lives apart because it needs ICU).
@@ -64,8 +69,9 @@ using NameOrder = std::function<std::vector<std::size_t>(const std::vector<std::
 // normal_directory_path says; "" means the working directory) one level deep, rows in
 // `order`.
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order);
-// The same through `reader`, which makes every file-system call (directory_reader.h).
+// The same through `reader`, which makes every file-system call (directory_reader.h), with
+// paths written in `style`.
 ScanResult scan_directory(const std::string& dir_text, const NameOrder& order,
-                          const DirectoryReader& reader);
+                          const DirectoryReader& reader, PathStyle style = native_path_style());
 
 } // namespace brenvik

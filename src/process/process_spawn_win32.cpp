@@ -65,7 +65,7 @@ struct CommandLine {
 std::variant<CommandLine, ProcessFailure> command_line(const std::vector<std::string>& argv) {
     CommandLine command;
     for (std::size_t i = 0; i < argv.size(); ++i) {
-        std::optional<std::wstring> wide = wide_from_utf8(argv[i]);
+        std::optional<std::wstring> wide = wide_from_wtf8(argv[i]);
         if (!wide) {
             return other_failure("An argument is not valid UTF-8.");
         }

@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(first->textAlignment(0) & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
         QCOMPARE(first->textAlignment(1) & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
         QCOMPARE(first->textAlignment(2) & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
-        QCOMPARE(harness.app->selected_dir, std::optional<std::string>(dir.path().toStdString()));
+        QCOMPARE(harness.app->selected_dir,
+                 std::optional(QDir::toNativeSeparators(dir.path()).toStdString()));
         QVERIFY(!harness.app->selected_file);
         QCOMPARE(harness.app->file_label_var.get(), QStringLiteral("File: Not Set"));
         QVERIFY(harness.dialogs.shown.empty());
@@ -263,7 +264,8 @@ private slots:
                      "Directory not found:\n" + QDir::toNativeSeparators(typed));
             QCOMPARE(app.file_tree->topLevelItemCount(), 0);
             // The last directory found stays the output directory.
-            QCOMPARE(app.selected_dir, std::optional<std::string>(dir.path().toStdString()));
+            QCOMPARE(app.selected_dir,
+                     std::optional(QDir::toNativeSeparators(dir.path()).toStdString()));
         }
     }
 

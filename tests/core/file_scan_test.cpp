@@ -1,6 +1,7 @@
 #include "base/path_form.h"
 #include "browser/directory_reader.h"
 #include "browser/file_scan.h"
+#include "tools/commands.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,7 +87,7 @@ TEST(FileExtension, SkipsLeadingDotsAndTakesTheLastDot) {
 
 // A directory held in memory: entries in listing order, each a regular file with a size
 // (or with an unreadable one) or something else, whose status the listing tells or leaves
-// to a call of its own. It records every status call.
+// to a call of its own. It records every directory it lists and every status call.
 class FakeReader final : public DirectoryReader {
 public:
     struct Entry {
@@ -100,11 +101,13 @@ public:
 
     bool directory = true;
     std::optional<ListFailure> list_failure;
+    mutable std::vector<std::string> opened;
     mutable std::vector<std::string> checked;
     mutable std::vector<std::string> sized;
 
     bool is_directory(const std::string&) const override { return directory; }
-    ListResult list(const std::string&) const override {
+    ListResult list(const std::string& path) const override {
+        opened.push_back(path);
         if (list_failure) {
             return *list_failure;
         }
@@ -231,10 +234,12 @@ TEST(Scan, DisplayNameReplacesIllFormedUtf8) {
         {"\xE2\x82.iso", "\xEF\xBF\xBD.iso"},
         {"\xF0\x9F\x92.iso", "\xEF\xBF\xBD.iso"},
         // Overlong forms, encoded surrogates and code points above U+10FFFF are ill-formed
-        // byte by byte.
+        // byte by byte, but for a surrogate in a Windows name, which is WTF-8: there it is one
+        // unit of the name's UTF-16.
         {"\xC0\xAF.iso", "\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
         {"\xE0\x80\xAF.iso", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
-        {"\xED\xA0\x80.iso", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
+        {"\xED\xA0\x80.iso",
+         IS_WINDOWS ? "\xEF\xBF\xBD.iso" : "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
         {"\xF4\x90\x80\x80.iso", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.iso"},
         {"\xED\x9F\xBF.iso", "\xED\x9F\xBF.iso"},
         {"\xF4\x8F\xBF\xBF.iso", "\xF4\x8F\xBF\xBF.iso"},
@@ -258,7 +263,7 @@ TEST(Scan, Failures) {
     EXPECT_EQ(std::get<ScanFailure>(not_found).path_text, normal_path(" isos/"));
     EXPECT_EQ(scan_failure_message(std::get<ScanFailure>(not_found)),
               "Directory not found:\n" + normal_path(" isos/"));
-    EXPECT_FALSE(scan_selects_directory(not_found));
+    EXPECT_EQ(selected_directory(not_found), std::nullopt);
     EXPECT_TRUE(missing.checked.empty());
 
     FakeReader refused({{"a.iso"}});
@@ -268,7 +273,7 @@ TEST(Scan, Failures) {
     EXPECT_EQ(std::get<ScanFailure>(denied).kind, ScanFailure::Kind::PermissionDenied);
     EXPECT_EQ(std::get<ScanFailure>(denied).path_text, "isos");
     EXPECT_EQ(scan_failure_message(std::get<ScanFailure>(denied)), "Permission denied:\nisos");
-    EXPECT_TRUE(scan_selects_directory(denied));
+    EXPECT_EQ(selected_directory(denied), "isos");
 
     FakeReader broken({{"a.iso"}});
     broken.list_failure = ListFailure{ListFailure::Kind::Other, "Input/output error"};
@@ -278,9 +283,64 @@ TEST(Scan, Failures) {
     EXPECT_EQ(std::get<ScanFailure>(other).description, "Input/output error");
     EXPECT_EQ(scan_failure_message(std::get<ScanFailure>(other)),
               "Could not list the directory:\nisos\nInput/output error");
-    EXPECT_TRUE(scan_selects_directory(other));
+    EXPECT_EQ(selected_directory(other), "isos");
     EXPECT_TRUE(broken.checked.empty());
-    EXPECT_TRUE(scan_selects_directory(scan_directory("isos", reversed, FakeReader({{"a.iso"}}))));
+    EXPECT_EQ(selected_directory(scan_directory("isos/.", reversed, FakeReader({{"a.iso"}}))),
+              "isos");
+}
+
+// Windows opens a directory typed with blanks or dots at its end as the one without them. The
+// scan lists that one, and the compression of a listed file writes there too, beside its
+// source, rather than into the directory as typed, where Windows keeps them.
+TEST(Scan, OutputGoesIntoTheDirectoryListed) {
+    struct Case {
+        std::string_view typed;
+        PathStyle style;
+        std::string_view listed;
+        std::string_view source;
+        std::string_view output;
+    };
+    const auto windows = PathStyle::Windows;
+    const auto posix = PathStyle::Posix;
+    const Case cases[] = {
+        {"C:\\isos", windows, "C:\\isos", "C:\\isos\\game.iso", "C:\\isos\\game.chd"},
+        {"C:\\isos ", windows, "C:\\isos", "C:\\isos\\game.iso", "C:\\isos\\game.chd"},
+        {"C:\\isos.", windows, "C:\\isos", "C:\\isos\\game.iso", "C:\\isos\\game.chd"},
+        {"C:\\isos. .\\", windows, "C:\\isos", "C:\\isos\\game.iso", "C:\\isos\\game.chd"},
+        {"D:/PS2 Games/. ", windows, "D:\\PS2 Games", "D:\\PS2 Games\\game.iso",
+         "D:\\PS2 Games\\game.chd"},
+        {"\\\\server\\share\\isos .", windows, "\\\\server\\share\\isos",
+         "\\\\server\\share\\isos\\game.iso", "\\\\server\\share\\isos\\game.chd"},
+        {"\\\\?\\C:\\isos ", windows, "\\\\?\\C:\\isos ", "\\\\?\\C:\\isos \\game.iso",
+         "\\\\?\\C:\\isos \\game.chd"},
+        {"/isos ", posix, "/isos ", "/isos /game.iso", "/isos /game.chd"},
+        {"/isos./", posix, "/isos.", "/isos./game.iso", "/isos./game.chd"},
+    };
+    const ToolTable tools({{"chdman", "chdman"},
+                           {"ziso", std::nullopt},
+                           {"maxcso", std::nullopt},
+                           {"bin2iso", std::nullopt}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "typed: '" << c.typed << "'");
+        FakeReader reader({{"game.iso", true, 2048, true}});
+        const ScanResult result = scan_directory(std::string(c.typed), reversed, reader, c.style);
+        EXPECT_EQ(reader.opened, std::vector<std::string>{std::string(c.listed)});
+        ASSERT_EQ(selected_directory(result), c.listed);
+        const auto& rows = std::get<ScanListing>(result).rows;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].id, c.source);
+
+        const CompressRequest request{.source = rows[0].id,
+                                      .selected_dir = selected_directory(result),
+                                      .format = "chd",
+                                      .engine = "ziso",
+                                      .style = c.style};
+        const auto command = build_compress_command(request, tools);
+        ASSERT_TRUE(std::holds_alternative<ArgumentVector>(command));
+        EXPECT_EQ(std::get<ArgumentVector>(command),
+                  (ArgumentVector{"chdman", "createcd", "-i", std::string(c.source), "-o",
+                                  std::string(c.output)}));
+    }
 }
 
 } // namespace

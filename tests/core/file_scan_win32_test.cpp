@@ -4,6 +4,7 @@
 #include "browser/file_scan.h"
 #include "support/counting_reader.h"
 #include "support/scan_description.h"
+#include "tools/commands.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 #include <windows.h>
 
@@ -193,6 +195,40 @@ TEST_F(ScanDirWin32, TrailingBlanksAndDotsNameTheDirectoryWindowsOpens) {
     }
     EXPECT_EQ(describe(scan_directory(at(L"missing") + " .", listed_order)),
               "not found: " + at(L"missing"));
+}
+
+// The compression of a file listed from such a text writes beside it: the output that the
+// vector names, made as a tool makes it, lands in the listed directory. Inside the longer
+// output path Windows keeps a blank that ends the directory's name ("isos \a.chd" lies in
+// "isos "), where no tool could make the output.
+TEST_F(ScanDirWin32, OutputOfAFileListedFromSuchATextLiesBesideIt) {
+    fs::create_directory(base_ / L"isos");
+    write(L"isos\\a.iso", 2048);
+    const ToolTable tools({{"chdman", "chdman.exe"},
+                           {"ziso", std::nullopt},
+                           {"maxcso", std::nullopt},
+                           {"bin2iso", std::nullopt}});
+    for (const std::string ending : {" ", ".", ". .", "\\ "}) {
+        SCOPED_TRACE("ending: '" + ending + "'");
+        const ScanResult result = scan_directory(at(L"isos") + ending, listed_order);
+        EXPECT_EQ(selected_directory(result), at(L"isos"));
+        const std::vector<FileRow> rows = rows_of(result);
+        ASSERT_EQ(rows.size(), 1u);
+        const auto command = build_compress_command(
+            compress_request(rows[0].id, selected_directory(result), "chd", "ziso", true), tools);
+        ASSERT_TRUE(std::holds_alternative<ArgumentVector>(command));
+        const ArgumentVector& vector = std::get<ArgumentVector>(command);
+        EXPECT_EQ(vector, (ArgumentVector{"chdman.exe", "createcd", "-i", at(L"isos\\a.iso"), "-o",
+                                          at(L"isos\\a.chd")}));
+
+        const std::optional<std::wstring> output = wide_from_utf8(vector.back());
+        ASSERT_TRUE(output.has_value());
+        const HANDLE made = CreateFileW(output->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE) << system_message(GetLastError());
+        CloseHandle(made);
+        EXPECT_TRUE(fs::remove(base_ / L"isos" / L"a.chd"));
+    }
 }
 
 // Whether the system's setting turns paths of more than 260 characters off (Windows 10

@@ -87,6 +87,11 @@ const KeyCase KEY_CASES[] = {
     {"case of the file name", "real/X.CHD", "real/x.chd", false, true},
     {"case of a directory", "Missing/x.chd", "missing/x.chd", false, true},
     {"bytes that are not UTF-8", "real/A\xff.chd", "real/a\xff.chd", false, true},
+    // The three bytes of an unpaired surrogate, which a name on Windows may hold (in WTF-8).
+    {"an unpaired surrogate after '..'", "real/sub/../a\xED\xA0\x80.chd", "real/a\xED\xA0\x80.chd",
+     true, true},
+    {"an unpaired surrogate and U+FFFD", "real/a\xED\xA0\x80.chd", "real/a\uFFFD.chd", false,
+     false},
 // Windows lets only privileged users make symbolic links.
 #ifndef _WIN32
     {"a linked directory", "link/x.chd", "real/sub/x.chd", true, true},

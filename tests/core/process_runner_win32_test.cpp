@@ -47,6 +47,16 @@ TEST(RunProcessWin32, ProgramPathMayHoldBlanksAndLetters) {
     EXPECT_EQ(nul_separated(output_of(run_process(argv, 60s)).standard_output), argv);
 }
 
+// Windows lets a file name hold an unpaired surrogate, which the program holds in WTF-8's
+// three bytes: the tool gets the name the file has, not one with U+FFFD in its place.
+TEST(RunProcessWin32, UnpairedSurrogatesReachTheToolUnchanged) {
+    const std::vector<std::string> argv =
+        standin({"echo-args", "game \xED\xA0\x80.iso", "\xED\xBF\xBF", "\xED\xB0\x80\xED\xA0\x80 x",
+                 "\xF0\x9F\x98\x80\xED\xA0\xBD"});
+
+    EXPECT_EQ(nul_separated(output_of(run_process(argv, 60s)).standard_output), argv);
+}
+
 // A program started without a console has no standard input to hand down.
 TEST(RunProcessWin32, ToolOfProgramWithoutStandardInputReadsTheNullDevice) {
     const HANDLE own_input = GetStdHandle(STD_INPUT_HANDLE);

@@ -7,7 +7,8 @@
 #include <vector>
 
 // What the stand-in tool needs from the system it runs on. Each platform's file gives it,
-// and the program's entry, which hands the arguments to run() in UTF-8.
+// and the program's entry, which hands the arguments to run() in UTF-8 (on Windows an
+// unpaired surrogate in WTF-8's three bytes, as the program holds it).
 namespace brenvik::standin {
 
 enum class Stream { Output, Error };

@@ -9,7 +9,7 @@
 namespace brenvik::standin {
 namespace {
 
-std::string utf8(std::wstring_view text) {
+std::string utf8_of_valid_utf16(std::wstring_view text) {
     const int wide_length = static_cast<int>(text.size());
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
@@ -17,6 +17,27 @@ std::string utf8(std::wstring_view text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, converted.data(), length, nullptr,
                         nullptr);
     return converted;
+}
+
+// UTF-8, but for an unpaired surrogate, which Windows lets a file name hold and which UTF-8
+// cannot spell: it keeps the three bytes WTF-8 gives it, where WideCharToMultiByte would put
+// U+FFFD, so that echo-args and args-to show the very name the tool was handed.
+std::string utf8(std::wstring_view text) {
+    std::string converted;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t unit = text[i];
+        if (IS_HIGH_SURROGATE(unit) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) {
+            ++i;
+        } else if (IS_HIGH_SURROGATE(unit) || IS_LOW_SURROGATE(unit)) {
+            converted += utf8_of_valid_utf16(text.substr(start, i - start));
+            converted += static_cast<char>(0xE0 | (unit >> 12));
+            converted += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            converted += static_cast<char>(0x80 | (unit & 0x3F));
+            start = i + 1;
+        }
+    }
+    return converted + utf8_of_valid_utf16(text.substr(start));
 }
 
 std::wstring wide(std::string_view text) {
