@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <utility>
 
 namespace brenvik {
 
@@ -32,6 +33,12 @@ namespace {
 // The file the tool search looks for: the name with ".exe" on Windows.
 QString tool_file(const QString& name) {
     return QString::fromStdString(_tool_name(name.toStdString()));
+}
+
+OutputEncoding utf8() {
+    OutputEncoding encoding;
+    encoding.codeset = "UTF-8";
+    return encoding;
 }
 } // namespace
 
@@ -78,18 +85,12 @@ DiscoveryContext StandInTools::context() const {
 }
 
 AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit,
-                       ProcessRunner runner, QSize minimum) {
-    root.setMinimumSize(minimum);
-    OutputEncoding encoding;
-    encoding.codeset = "UTF-8";
-    app = std::make_unique<BrenvikApp>(
-        &root, dialogs, AppEnvironment{tools.context(), encoding, time_limit, std::move(runner)});
-}
+                       ProcessRunner runner, QSize minimum)
+    : ScriptedWindow(AppEnvironment{tools.context(), utf8(), time_limit, std::move(runner)},
+                     minimum) {}
 
 AppHarness::AppHarness(const StandInTools& tools, QSize minimum)
     : AppHarness(tools, std::chrono::seconds(60), run_tool_process, minimum) {}
-
-AppHarness::~AppHarness() = default;
 
 QStringList AppHarness::log() const {
     return app->log_text->lines();
