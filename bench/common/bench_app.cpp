@@ -24,19 +24,13 @@ DiscoveryContext confined_discovery(const std::string& tools_dir,
     return discovery;
 }
 
-OutputEncoding utf8() {
-    OutputEncoding encoding;
-    encoding.codeset = "UTF-8";
-    return encoding;
-}
-
 } // namespace
 
 // Every run starts the output reader beside the benchmark, as the program's runs start the
 // one beside the program.
 BenchWindow::BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env)
-    : ScriptedWindow(
-          program_environment(confined_discovery(tools_dir, std::move(path_env)), utf8())) {}
+    : ScriptedWindow(program_environment(confined_discovery(tools_dir, std::move(path_env)),
+                                         OutputEncoding{"UTF-8"})) {}
 
 bool BenchWindow::show() {
     root.show();

@@ -34,12 +34,6 @@ namespace {
 QString tool_file(const QString& name) {
     return QString::fromStdString(_tool_name(name.toStdString()));
 }
-
-OutputEncoding utf8() {
-    OutputEncoding encoding;
-    encoding.codeset = "UTF-8";
-    return encoding;
-}
 } // namespace
 
 StandInTools::StandInTools() {
@@ -86,8 +80,9 @@ DiscoveryContext StandInTools::context() const {
 
 AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit,
                        ProcessRunner runner, QSize minimum)
-    : ScriptedWindow(AppEnvironment{tools.context(), utf8(), time_limit, std::move(runner)},
-                     minimum) {}
+    : ScriptedWindow(
+          AppEnvironment{tools.context(), OutputEncoding{"UTF-8"}, time_limit, std::move(runner)},
+          minimum) {}
 
 AppHarness::AppHarness(const StandInTools& tools, QSize minimum)
     : AppHarness(tools, std::chrono::seconds(60), run_tool_process, minimum) {}
