@@ -1,7 +1,5 @@
 #include "bench_app.h"
 
-#include "app/tool_runner.h"
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
@@ -11,36 +9,28 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace brenvik::bench {
 
-void AnsweringDialogs::information(const QString& title, const QString& text) {
-    complaints << title + QStringLiteral(": ") + text;
-}
+namespace {
 
-void AnsweringDialogs::warning(const QString& title, const QString& text) {
-    complaints << title + QStringLiteral(": ") + text;
-}
-
-void AnsweringDialogs::error(const QString& text) {
-    complaints << QStringLiteral("Error: ") + text;
-}
-
-BenchWindow::BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env) {
-    root.setMinimumSize(650, 420);
+DiscoveryContext confined_discovery(const std::string& tools_dir,
+                                    std::optional<std::string> path_env) {
     DiscoveryContext discovery;
     discovery.program_path = (std::filesystem::path(tools_dir) / "brenvik").string();
     discovery.working_dir = tools_dir;
     discovery.path_env = std::move(path_env);
-    OutputEncoding encoding;
-    encoding.codeset = "UTF-8";
-    AppEnvironment environment{discovery, encoding, std::chrono::hours(1)};
-    // Every run starts the output reader beside the benchmark, as the program's runs do.
-    environment.runner = tool_runner_with_reader(output_reader_beside_program());
-    app = std::make_unique<BrenvikApp>(&root, dialogs, std::move(environment));
+    return discovery;
 }
 
-BenchWindow::~BenchWindow() = default;
+} // namespace
+
+// Every run starts the output reader beside the benchmark, as the program's runs start the
+// one beside the program.
+BenchWindow::BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env)
+    : ScriptedWindow(program_environment(confined_discovery(tools_dir, std::move(path_env)),
+                                         OutputEncoding{"UTF-8"})) {}
 
 bool BenchWindow::show() {
     root.show();

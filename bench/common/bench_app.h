@@ -2,10 +2,9 @@
 
 #include "app/application.h"
 #include "app/brenvik_app.h"
-#include "app/dialogs.h"
+#include "scripted_window.h"
 
-#include <QMainWindow>
-#include <QStringList>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,31 +13,12 @@ class QEventLoop;
 
 namespace brenvik::bench {
 
-// Answers every question with yes and keeps every other box's text, so that a benchmark
-// can tell a run that went wrong from a slow one.
-class AnsweringDialogs final : public Dialogs {
-public:
-    void information(const QString& title, const QString& text) override;
-    void warning(const QString& title, const QString& text) override;
-    void error(const QString& text) override;
-    bool question(const QString&, const QString&) override { return true; }
-    std::optional<QString> choose_directory(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-
-    QStringList complaints;
-};
-
-// The window built as main builds it, with the tool search confined to `tools_dir` (the
-// program's directory) and `path_env`.
-class BenchWindow {
+// The program's window with the tool search confined to `tools_dir` (the program's
+// directory) and `path_env`; every question is answered yes, and the boxes shown tell a run
+// that went wrong from a slow one.
+class BenchWindow : public ScriptedWindow {
 public:
     BenchWindow(const std::string& tools_dir, std::optional<std::string> path_env);
-    ~BenchWindow();
-
-    QMainWindow root;
-    AnsweringDialogs dialogs;
-    std::unique_ptr<BrenvikApp> app;
 
     // Shows the window and waits until the platform has exposed it.
     bool show();

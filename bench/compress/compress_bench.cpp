@@ -145,7 +145,7 @@ double compress_through_app(const Setup& setup, const std::string& output) {
         log.back() != QStringLiteral("Command completed successfully.") ||
         !std::filesystem::exists(output)) {
         std::fprintf(stderr, "the compression through the window failed: %s | %s\n",
-                     qPrintable(window.dialogs.complaints.join(QStringLiteral("; "))),
+                     qPrintable(window.dialogs.shown_texts().join(QStringLiteral("; "))),
                      qPrintable(log.join(QStringLiteral(" | ")).right(400)));
         return -1.0;
     }

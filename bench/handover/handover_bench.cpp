@@ -111,7 +111,7 @@ int measure() {
     window.app->_on_bin2iso();
     if (!wait_for(dir / "printed", 120'000)) {
         std::printf("the tool did not print its 100 MB: %s\n",
-                    window.dialogs.complaints.join("; ").toLocal8Bit().constData());
+                    window.dialogs.shown_texts().join("; ").toLocal8Bit().constData());
         return SETUP_FAILED;
     }
     // Let the worker take what is left in the pipes.
@@ -120,7 +120,7 @@ int measure() {
     const pid_t reader = started_reader();
     if (reader < 0) {
         std::printf("the output reader is not running: %s\n",
-                    window.dialogs.complaints.join("; ").toLocal8Bit().constData());
+                    window.dialogs.shown_texts().join("; ").toLocal8Bit().constData());
         return SETUP_FAILED;
     }
     const long reader_kib = status_kib(std::to_string(reader), "VmHWM");

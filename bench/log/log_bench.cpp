@@ -188,7 +188,7 @@ std::optional<AppRun> run_through_app(const LinesTool& tool, const LogCheck& che
     const auto exited = tool.last_exit();
     if (!watch.finished() || !exited) {
         std::fprintf(stderr, "BIN2ISO did not finish: %s\n",
-                     qPrintable(window.dialogs.complaints.join(QStringLiteral("; "))));
+                     qPrintable(window.dialogs.shown_texts().join(QStringLiteral("; "))));
         return std::nullopt;
     }
     if (check && !check(*app.log_text, lines_before)) {

@@ -82,7 +82,7 @@ double time_list(BenchWindow& window, const std::string& dir) {
     const Clock::time_point end = Clock::now();
     QCoreApplication::processEvents();
     const bool complete = app.file_tree->topLevelItemCount() == static_cast<int>(ENTRIES / 2) &&
-                          window.dialogs.complaints.isEmpty();
+                          window.dialogs.shown.empty();
     return complete ? milliseconds_between(start, end) : -1.0;
 }
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     // One unmeasured run of each fills the caches.
     if (time_list(window, scratch.path()) < 0 || time_find(scratch.path()) < 0) {
         std::fprintf(stderr, "listing %s failed: %s\n", scratch.path().c_str(),
-                     qPrintable(window.dialogs.complaints.join(QStringLiteral("; "))));
+                     qPrintable(window.dialogs.shown_texts().join(QStringLiteral("; "))));
         return SETUP_FAILED;
     }
     for (int round = 0; round < ROUNDS; ++round) {

@@ -1,8 +1,7 @@
 #include "app/application.h"
 
 #include "app/app_info.h"
-#include "app/brenvik_app.h"
-#include "app/dialogs.h"
+#include "app/app_window.h"
 #include "app/quit_signals.h"
 #include "app/tool_runner.h"
 #include "app/window_setup.h"
@@ -14,9 +13,9 @@
 #include "process/process_spawn.h"
 #include "tools/file_probe.h"
 
-#include <QMainWindow>
 #include <clocale>
 #include <string>
+#include <utility>
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
@@ -73,30 +72,30 @@ PreparedApplication::PreparedApplication(int argc, char** argv) {
 
 PreparedApplication::~PreparedApplication() = default;
 
-int run_application(int argc, char** argv, const StartHooks& hooks) {
-    const PreparedApplication prepared(argc, argv);
-
-    QMainWindow root;
-    root.setMinimumSize(650, 420);
-
-    QtDialogs dialogs(&root);
-    AppEnvironment environment{current_discovery_context(prepared.program_path()),
-                               prepared.encoding()};
-    // A program copied without its reader still runs tools, but they end with it.
+AppEnvironment program_environment(DiscoveryContext discovery, OutputEncoding encoding) {
+    AppEnvironment environment{std::move(discovery), std::move(encoding)};
     const std::string reader = output_reader_beside_program();
     if (file_probe::is_executable_file(reader)) {
         environment.runner = tool_runner_with_reader(reader);
     } else {
         environment.missing_reader = reader;
     }
-    BrenvikApp app(&root, hooks.dialogs != nullptr ? *hooks.dialogs : dialogs,
-                   std::move(environment));
-    root.show();
+    return environment;
+}
+
+int run_application(int argc, char** argv, const StartHooks& hooks) {
+    const PreparedApplication prepared(argc, argv);
+
+    AppWindow window(program_environment(current_discovery_context(prepared.program_path()),
+                                         prepared.encoding()),
+                     hooks.dialogs);
+    BrenvikApp& app = *window.app;
+    window.root.show();
     app._populate_file_list();
     if (hooks.started) {
         hooks.started(app);
     }
-    const QuitSignals quit_signals(&root, [&app] { app._on_quit(); });
+    const QuitSignals quit_signals(&window.root, [&app] { app._on_quit(); });
     const int status = QApplication::exec();
     quit_signals.end_as_signalled();
     return status;

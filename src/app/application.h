@@ -11,6 +11,8 @@ namespace brenvik {
 
 class BrenvikApp;
 class Dialogs;
+struct AppEnvironment;
+struct DiscoveryContext;
 
 // The process and the application as every start of the window has them, the program's as a
 // test's or a benchmark's: the standard streams open, the process set up for running tools,
@@ -42,6 +44,11 @@ private:
 
 // Where the output reader lies: beside the program's own file, in normal written form.
 std::string output_reader_beside_program();
+
+// The program's own runs: tools looked for as `discovery` says, their output decoded in
+// `encoding`, and each run started through the output reader beside the program. A program
+// copied without its reader still runs tools, but they end with it, and its log says so.
+AppEnvironment program_environment(DiscoveryContext discovery, OutputEncoding encoding);
 
 // What a test may put into the real start-up: its own answers to the boxes, and a look at
 // the window once it is shown and the first scan has run, before the event loop starts.

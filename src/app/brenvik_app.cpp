@@ -45,6 +45,8 @@ BrenvikApp::BrenvikApp(QMainWindow* root_window, Dialogs& dialogs, AppEnvironmen
     : root(root_window), dir_var(text_from_utf8(environment.discovery.working_dir)),
       dialogs_(dialogs), environment_(std::move(environment)),
       ui_thread_(std::this_thread::get_id()), channel_(UiChannel::create(root_window)),
+      log_sink_(std::make_shared<const UiChannel::LineSink>(
+          [this](const QStringList& messages) { _append(messages); })),
       program_dir_(dir_var.get(), environment_.discovery.working_dir) {
     root->setWindowTitle(window_title());
     root->setWindowIcon(window_icon());
@@ -135,7 +137,7 @@ void BrenvikApp::_log(const QString& message) {
         _append({message});
         return;
     }
-    channel_->post([this, message] { _append({message}); });
+    channel_->post_lines(log_sink_, {message});
 }
 
 void BrenvikApp::_append(const QStringList& messages) {

@@ -108,6 +108,9 @@ private:
     AppEnvironment environment_;
     std::thread::id ui_thread_;
     std::shared_ptr<UiChannel> channel_;
+    // Where other threads' messages go, one sink for all, so that a flood of them goes into
+    // the log in few insertions.
+    std::shared_ptr<const UiChannel::LineSink> log_sink_;
     OutputGuard output_guard_;
     // Asks log-out, shut-down and sleep to wait while a compression runs.
     std::unique_ptr<SessionEndGuard> session_end_guard_;

@@ -3,6 +3,7 @@
 #include "app/text_bridge.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,10 +13,10 @@ namespace brenvik {
 
 namespace {
 
-// How many tool output lines travel to the UI thread in one piece: big enough that a
-// million lines cost few posts, small enough that one piece (a few milliseconds of log
-// insertion) never stalls the window.
-constexpr qsizetype LINES_PER_POST = 500;
+// The channel tells one sender's lines from another's by the sink they come with.
+std::shared_ptr<const UiChannel::LineSink> append_of(const CommandSink& sink) {
+    return std::make_shared<const UiChannel::LineSink>(sink.append);
+}
 
 } // namespace
 
@@ -25,23 +26,19 @@ void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encodin
     try {
         const std::vector<std::string> lines =
             command_log_lines(cmd, runner(cmd, time_limit, held), encoding);
-        // Every line is converted before the first is posted, so a failure on the way
-        // shows as the one error line rather than after part of the output.
-        std::vector<QStringList> batches;
+        // Every line is converted before any is posted, so a failure on the way shows as the
+        // one error line rather than after part of the output. The channel sets the pace at
+        // which the lines reach the window.
+        QStringList shown;
+        shown.reserve(static_cast<qsizetype>(lines.size()));
         for (const std::string& line : lines) {
-            if (batches.empty() || batches.back().size() == LINES_PER_POST) {
-                batches.emplace_back();
-            }
-            batches.back().append(text_from_utf8(line));
+            shown.append(text_from_utf8(line));
         }
-        for (QStringList& batch : batches) {
-            sink.channel->post([append = sink.append, batch = std::move(batch)] { append(batch); });
-        }
+        sink.channel->post_lines(append_of(sink), std::move(shown));
     } catch (...) {
         try {
-            const QStringList error{QStringLiteral("Error: ") +
-                                    text_from_utf8(current_exception_text())};
-            sink.channel->post([append = sink.append, error] { append(error); });
+            sink.channel->post_lines(append_of(sink), {QStringLiteral("Error: ") +
+                                                       text_from_utf8(current_exception_text())});
         } catch (...) {
             // With not even the memory for one line left, the completion below is all the
             // window can still be told.
@@ -64,8 +61,8 @@ void start_command_worker(ArgumentVector cmd, OutputEncoding encoding,
             run_command_worker(cmd, encoding, time_limit, runner, sink, held);
         }).detach();
     } catch (const std::exception& failure) {
-        const QStringList error{QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what())};
-        sink.channel->post([append = sink.append, error] { append(error); });
+        sink.channel->post_lines(
+            append_of(sink), {QStringLiteral("Error: ") + QString::fromLocal8Bit(failure.what())});
         sink.channel->post(sink.done);
     }
 }

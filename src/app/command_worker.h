@@ -21,9 +21,9 @@ struct CommandSink {
     std::function<void()> done;
 };
 
-// A worker thread's body: runs `cmd`, then posts its log lines in order, in batches, and
-// the completion after them. Nothing that fails in here escapes: a failure becomes one
-// "Error: " line, and the completion is posted in every case.
+// A worker thread's body: runs `cmd`, then posts its log lines and the completion after
+// them. Nothing that fails in here escapes: a failure becomes one "Error: " line, and the
+// completion is posted in every case.
 void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
                         const CommandSink& sink, const OutputLock& held) noexcept;

@@ -2,35 +2,37 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <chrono>
+#include <utility>
 
 namespace brenvik {
-
-namespace {
-// How long one slice of draining may hold the UI thread before it yields to the event loop.
-// The last piece of a slice may run past it, and Qt's GLib dispatcher runs due timers only
-// after every second batch of posted events, so timers can wait for two slices and their
-// overruns; short slices keep that well under a tenth of a second.
-constexpr auto DRAIN_SLICE = std::chrono::milliseconds(10);
-} // namespace
 
 std::shared_ptr<UiChannel> UiChannel::create(QObject* receiver) {
     return std::shared_ptr<UiChannel>(new UiChannel(receiver));
 }
 
+void UiChannel::post_lines(std::shared_ptr<const LineSink> sink, QStringList lines) {
+    if (!lines.isEmpty()) {
+        push(PostedLines{std::move(sink), std::move(lines)});
+    }
+}
+
 void UiChannel::post(std::function<void()> work) {
+    push(std::move(work));
+}
+
+void UiChannel::push(Posted posted) {
     std::lock_guard lock(mutex_);
     if (closed_) {
         return;
     }
-    queue_.push_back(std::move(work));
+    queue_.push_back(std::move(posted));
     if (!drain_scheduled_) {
         schedule_drain_locked();
     }
 }
 
 void UiChannel::close() {
-    std::deque<std::function<void()>> dropped;
+    std::deque<Posted> dropped;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
@@ -53,9 +55,12 @@ void UiChannel::schedule_drain_locked() {
         Qt::QueuedConnection);
 }
 
+// The sink and the work run outside the lock, so that workers keep posting meanwhile.
 void UiChannel::drain() {
-    const auto deadline = std::chrono::steady_clock::now() + DRAIN_SLICE;
+    qsizetype left = CHARACTERS_PER_TURN;
     for (;;) {
+        std::shared_ptr<const LineSink> sink;
+        QStringList piece;
         std::function<void()> work;
         {
             std::lock_guard lock(mutex_);
@@ -63,14 +68,53 @@ void UiChannel::drain() {
                 drain_scheduled_ = false;
                 return;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (left <= 0) {
                 schedule_drain_locked();
                 return;
             }
-            work = std::move(queue_.front());
-            queue_.pop_front();
+            if (auto* posted = std::get_if<PostedLines>(&queue_.front())) {
+                sink = posted->sink;
+                take_lines_locked(sink, piece, left);
+                // What is left of the turn is too little for the next line, which is worth
+                // more than most.
+                if (piece.isEmpty()) {
+                    schedule_drain_locked();
+                    return;
+                }
+            } else {
+                work = std::move(std::get<std::function<void()>>(queue_.front()));
+                queue_.pop_front();
+                left -= CHARACTERS_PER_LINE;
+            }
         }
-        work();
+        if (piece.isEmpty()) {
+            work();
+        } else {
+            (*sink)(piece);
+        }
+    }
+}
+
+// Moves the lines for `sink` at the front of the queue into `piece` while the turn has room
+// for them. They are moved rather than shared, so that each line's text is freed once the
+// sink has taken it, not when the last of a million has.
+void UiChannel::take_lines_locked(const std::shared_ptr<const LineSink>& sink, QStringList& piece,
+                                  qsizetype& left) {
+    while (!queue_.empty()) {
+        auto* posted = std::get_if<PostedLines>(&queue_.front());
+        if (posted == nullptr || posted->sink != sink) {
+            return;
+        }
+        QString* const lines = posted->lines.data();
+        for (; posted->next < posted->lines.size(); ++posted->next) {
+            const qsizetype cost = lines[posted->next].size() + CHARACTERS_PER_LINE;
+            if (cost > left && left < CHARACTERS_PER_TURN) {
+                return;
+            }
+            left -= cost;
+            piece.append(std::move(lines[posted->next]));
+        }
+        queue_.pop_front();
     }
 }
 

@@ -275,7 +275,7 @@ private slots:
             harness->root.show();
             QVERIFY(QTest::qWaitForWindowExposed(&harness->root));
         }
-        QCOMPARE(program.root.size(), natural.root.size().expandedTo(AppHarness::MAIN_MINIMUM));
+        QCOMPARE(program.root.size(), natural.root.size().expandedTo(MAIN_WINDOW_MINIMUM));
     }
 
     // The natural size follows the machine's fonts, so each row asks for more than it.

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <utility>
 
 namespace brenvik {
 
@@ -78,18 +79,13 @@ DiscoveryContext StandInTools::context() const {
 }
 
 AppHarness::AppHarness(const StandInTools& tools, std::chrono::milliseconds time_limit,
-                       ProcessRunner runner, QSize minimum) {
-    root.setMinimumSize(minimum);
-    OutputEncoding encoding;
-    encoding.codeset = "UTF-8";
-    app = std::make_unique<BrenvikApp>(
-        &root, dialogs, AppEnvironment{tools.context(), encoding, time_limit, std::move(runner)});
-}
+                       ProcessRunner runner, QSize minimum)
+    : ScriptedWindow(
+          AppEnvironment{tools.context(), OutputEncoding{"UTF-8"}, time_limit, std::move(runner)},
+          minimum) {}
 
 AppHarness::AppHarness(const StandInTools& tools, QSize minimum)
     : AppHarness(tools, std::chrono::seconds(60), run_tool_process, minimum) {}
-
-AppHarness::~AppHarness() = default;
 
 QStringList AppHarness::log() const {
     return app->log_text->lines();

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "app/brenvik_app.h"
 #include "app/status_line.h"
-#include "scripted_dialogs.h"
+#include "app/tool_runner.h"
+#include "scripted_window.h"
 
-#include <QMainWindow>
 #include <QTemporaryDir>
-#include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace brenvik {
 
@@ -44,21 +42,15 @@ private:
 // Lists `dir` in the window and selects the row named `name`, as a click on it does.
 void select_row(BrenvikApp& app, const QString& dir, const QString& name);
 
-// The window with scripted boxes, built the way main builds it: by default with the
-// minimum size main gives it.
-class AppHarness {
+// The program's window with scripted boxes, finding the stand-in tools, reading their output
+// as UTF-8 and running them as the test says.
+class AppHarness : public ScriptedWindow {
 public:
-    static constexpr QSize MAIN_MINIMUM{650, 420};
-
     explicit AppHarness(const StandInTools& tools,
                         std::chrono::milliseconds time_limit = std::chrono::seconds(60),
-                        ProcessRunner runner = run_tool_process, QSize minimum = MAIN_MINIMUM);
+                        ProcessRunner runner = run_tool_process,
+                        QSize minimum = MAIN_WINDOW_MINIMUM);
     AppHarness(const StandInTools& tools, QSize minimum);
-    ~AppHarness();
-
-    QMainWindow root;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<BrenvikApp> app;
 
     // The log's lines.
     QStringList log() const;
