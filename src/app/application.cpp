@@ -3,7 +3,6 @@
 #include "app/app_info.h"
 #include "app/app_window.h"
 #include "app/quit_signals.h"
-#include "app/tool_runner.h"
 #include "app/window_setup.h"
 #include "base/native_path.h"
 #include "base/path_form.h"
@@ -11,6 +10,7 @@
 #include "process/output_handover.h"
 #include "process/process_runner.h"
 #include "process/process_spawn.h"
+#include "process/tool_runner.h"
 #include "tools/file_probe.h"
 
 #include <clocale>

@@ -276,17 +276,17 @@ void BrenvikApp::_on_compress() {
     status_var.set(QStringLiteral("Compressing..."));
     _log(QStringLiteral("Running: ") + text_from_utf8(command_line_text(*cmd)));
     output_guard_.run_started(claim.key);
-    session_end_guard_->run_started(session_end_reason(
+    const QString reason = session_end_reason(
         selected_name_, text_from_utf8(output_name(request.source, request.format,
-                                                   request.use_source_name, request.style))));
-    _start_command(
-        std::move(*cmd),
-        [this, key = claim.key] {
-            output_guard_.run_ended(key);
-            session_end_guard_->run_ended();
-            _on_command_done();
-        },
-        std::move(claim.lock));
+                                                   request.use_source_name, request.style)));
+    session_end_guard_->run_started(reason);
+    _start_command(std::move(*cmd),
+                   [this, key = claim.key] {
+                       output_guard_.run_ended(key);
+                       session_end_guard_->run_ended();
+                       _on_command_done();
+                   },
+                   {std::move(claim.lock), reason.toStdString()});
 }
 
 std::optional<ArgumentVector> BrenvikApp::_build_compress_cmd(const CompressRequest& request) {
@@ -328,7 +328,7 @@ void BrenvikApp::_disable_for_run(QPushButton* button) {
     button->setEnabled(false);
 }
 
-void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held) {
+void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done, OutputHold hold) {
     // The last line a run logs is its result, which a screen reader says when the run ends.
     auto result = std::make_shared<QString>();
     CommandSink sink{channel_,
@@ -341,7 +341,7 @@ void BrenvikApp::_start_command(ArgumentVector cmd, std::function<void()> done, 
                          status_bar->announce(*result);
                      }};
     start_command_worker(std::move(cmd), environment_.encoding, environment_.time_limit,
-                         environment_.runner, std::move(sink), std::move(held));
+                         environment_.runner, std::move(sink), std::move(hold));
 }
 
 } // namespace brenvik

@@ -101,7 +101,7 @@ private:
     void _build_ui();
     void _append(const QStringList& messages);
     void _disable_for_run(QPushButton* button);
-    void _start_command(ArgumentVector cmd, std::function<void()> done, OutputLock held = {});
+    void _start_command(ArgumentVector cmd, std::function<void()> done, OutputHold hold = {});
     void _show_dir(const QString& text, std::string bytes);
 
     Dialogs& dialogs_;

@@ -22,10 +22,10 @@ std::shared_ptr<const UiChannel::LineSink> append_of(const CommandSink& sink) {
 
 void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
-                        const CommandSink& sink, const OutputLock& held) noexcept {
+                        const CommandSink& sink, const OutputHold& hold) noexcept {
     try {
         const std::vector<std::string> lines =
-            command_log_lines(cmd, runner(cmd, time_limit, held), encoding);
+            command_log_lines(cmd, runner(cmd, time_limit, hold), encoding);
         // Every line is converted before any is posted, so a failure on the way shows as the
         // one error line rather than after part of the output. The channel sets the pace at
         // which the lines reach the window.
@@ -54,11 +54,11 @@ void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encodin
 
 void start_command_worker(ArgumentVector cmd, OutputEncoding encoding,
                           std::chrono::milliseconds time_limit, ProcessRunner runner,
-                          CommandSink sink, OutputLock held) {
+                          CommandSink sink, OutputHold hold) {
     try {
         std::thread([cmd = std::move(cmd), encoding = std::move(encoding), time_limit,
-                     runner = std::move(runner), sink, held = std::move(held)] {
-            run_command_worker(cmd, encoding, time_limit, runner, sink, held);
+                     runner = std::move(runner), sink, hold = std::move(hold)] {
+            run_command_worker(cmd, encoding, time_limit, runner, sink, hold);
         }).detach();
     } catch (const std::exception& failure) {
         sink.channel->post_lines(

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/tool_runner.h"
 #include "app/ui_channel.h"
 #include "process/output_text.h"
 #include "process/process_runner.h"
+#include "process/tool_runner.h"
 #include "tools/commands.h"
 
 #include <QStringList>
@@ -26,13 +26,13 @@ struct CommandSink {
 // completion is posted in every case.
 void run_command_worker(const ArgumentVector& cmd, const OutputEncoding& encoding,
                         std::chrono::milliseconds time_limit, const ProcessRunner& runner,
-                        const CommandSink& sink, const OutputLock& held) noexcept;
+                        const CommandSink& sink, const OutputHold& hold) noexcept;
 
-// Runs run_command_worker on a thread of its own, which holds `held` until the run is over.
+// Runs run_command_worker on a thread of its own, which holds `hold` until the run is over.
 // Where no thread can be started, the run's one line is an "Error: " line and its completion
 // is posted all the same.
 void start_command_worker(ArgumentVector cmd, OutputEncoding encoding,
                           std::chrono::milliseconds time_limit, ProcessRunner runner,
-                          CommandSink sink, OutputLock held);
+                          CommandSink sink, OutputHold hold);
 
 } // namespace brenvik

@@ -125,13 +125,13 @@ private slots:
         const ProcessRunner runner =
             throws_while_collecting
                 ? ProcessRunner([](const ArgumentVector& cmd, std::chrono::milliseconds limit,
-                                   const OutputLock&) {
+                                   const OutputHold&) {
                       return run_process(cmd, limit, [](std::string&, std::string_view) {
                           throw std::bad_alloc();
                       });
                   })
                 : ProcessRunner([](const ArgumentVector&, std::chrono::milliseconds,
-                                   const OutputLock&) -> ProcessResult {
+                                   const OutputHold&) -> ProcessResult {
                       throw std::runtime_error("worker broke");
                   });
         AppHarness harness(tools, std::chrono::seconds(60), runner);

@@ -54,7 +54,7 @@ void run_worker(const ProcessRunner& runner, const std::shared_ptr<UiChannel>& c
                                received.events << "done";
                            }};
     std::thread worker(run_command_worker, ArgumentVector{"tool", "-x"}, UTF8,
-                       std::chrono::milliseconds(1234), runner, sink, OutputLock());
+                       std::chrono::milliseconds(1234), runner, sink, OutputHold());
     worker.join();
 }
 
@@ -77,7 +77,7 @@ private slots:
         std::chrono::milliseconds limit{0};
         const ProcessRunner runner = [&](const ArgumentVector& cmd,
                                          std::chrono::milliseconds time_limit,
-                                         const OutputLock&) -> ProcessResult {
+                                         const OutputHold&) -> ProcessResult {
             ran = cmd;
             limit = time_limit;
             return ProcessOutput{output, "", 0};
@@ -111,7 +111,7 @@ private slots:
         QFETCH(int, thrown);
         QFETCH(QString, line);
         const ProcessRunner runner = [thrown](const ArgumentVector&, std::chrono::milliseconds,
-                                              const OutputLock&) -> ProcessResult {
+                                              const OutputHold&) -> ProcessResult {
             switch (thrown) {
             case 0:
                 throw std::runtime_error("runner broke");

@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace brenvik;
@@ -370,6 +372,37 @@ private slots:
 
     // While a tool writes an output path, a second compression to that path is refused;
     // one to another path may start beside it, and the path is free again afterwards.
+    // A compression hands its runner the output's lock and what to give for holding back the
+    // end of the session, which the output reader gives once the program is gone; BIN2ISO,
+    // which writes no output of Brenvik's, holds neither.
+    void the_runner_is_handed_the_outputs_hold() {
+        StandInTools stand_ins;
+        stand_ins.add_program("chdman", {});
+        stand_ins.add_program("bin2iso", {});
+        QTemporaryDir images;
+        write_file(images.filePath("game.iso"));
+        std::vector<std::pair<bool, std::string>> handed;
+        AppHarness harness(stand_ins, std::chrono::seconds(60),
+                           [&handed](const std::vector<std::string>& cmd,
+                                     std::chrono::milliseconds limit, const OutputHold& hold) {
+                               handed.emplace_back(hold.lock.end().has_value(),
+                                                   hold.session_reason);
+                               return run_tool_process(cmd, limit, hold);
+                           });
+        BrenvikApp& app = *harness.app;
+        show(harness);
+        list(app, images.path());
+        click_row(app, "game.iso");
+        QTest::mouseClick(app.compress_btn, Qt::LeftButton);
+        QTRY_VERIFY(app.compress_btn->isEnabled());
+        QTest::mouseClick(app.bin2iso_btn, Qt::LeftButton);
+        QTRY_VERIFY(app.bin2iso_btn->isEnabled());
+
+        const std::string reason =
+            "Compressing game.iso to game.chd \u2014 ending now leaves a partial image";
+        QCOMPARE(handed, (std::vector<std::pair<bool, std::string>>{{true, reason}, {false, ""}}));
+    }
+
     void same_output_is_refused_while_it_is_written() {
         StandInTools stand_ins;
         const QString release = stand_ins.path("release");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/status_line.h"
-#include "app/tool_runner.h"
+#include "process/tool_runner.h"
 #include "scripted_window.h"
 
 #include <QTemporaryDir>
