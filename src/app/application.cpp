@@ -3,7 +3,7 @@
 #include "app/app_info.h"
 #include "app/app_window.h"
 #include "app/quit_signals.h"
-#include "app/window_setup.h"
+#include "app/widget_style.h"
 #include "base/native_path.h"
 #include "base/path_form.h"
 #include "base/standard_streams.h"

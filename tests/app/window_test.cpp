@@ -1,10 +1,11 @@
 // The window: its title, regions, menus, ways to quit, help boxes, log and placement.
 
 #include "app/app_info.h"
+#include "app/centring.h"
 #include "app/dialogs.h"
 #include "app/file_list.h"
 #include "app/log_view.h"
-#include "app/window_setup.h"
+#include "app/widget_style.h"
 #include "support/app_harness.h"
 #include "support/test_main.h"
 
