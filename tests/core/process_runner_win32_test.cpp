@@ -296,27 +296,6 @@ TEST(OutputReader, ToolFinishesAfterTheProgramQuits) {
     }
 }
 
-// The run's time limit outlives the program: the reader ends a hung tool and what it
-// started when it passes, as the program would have, and ends itself.
-TEST(OutputReader, EndsAHungToolAndWhatItStartedAtTheTimeLimit) {
-    const TempDir dir;
-    const fs::path tool_id = dir.path() / "tool.pid";
-    const fs::path started_id = dir.path() / "started.pid";
-    const fs::path reader_id = dir.path() / "reader.pid";
-
-    EXPECT_EQ(quit_while(standin({"pidfile=" + path_text(tool_id), "spawn=2",
-                                  "pidfile=" + path_text(started_id), "sleep=60000", "out=x",
-                                  "sleep=60000"}),
-                         3s, reader_id)
-                  .exit_status,
-              0);
-    EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
-    EXPECT_TRUE(ended_within(process_id_in(started_id), 20000));
-    const std::uint64_t reader = process_id_in(reader_id);
-    ASSERT_NE(reader, 0U) << "the program had no reader";
-    EXPECT_TRUE(ended_within(reader, 20000));
-}
-
 // A tool that lets go of its pipes still runs, and still writes its image: the reader waits
 // for the tool itself, so that the time limit still ends it. Wine keeps a process's first
 // standard handles open as descriptors of its own until the process ends, so there the pipes
@@ -415,29 +394,40 @@ TEST(RunProcessWin32, TheTimeLimitEndsAToolOutsideARefusedJob) {
     end_process(started);
 }
 
-// Once the program is gone, the reader ends a tool outside the job through the tool's own
-// handle at the time limit, and ends itself, letting go of the output's lock, although what
-// the tool started still holds the pipes.
-TEST(OutputReader, EndsAToolOutsideARefusedJobAndItselfAtTheTimeLimit) {
-    const RefusedJobs refusal;
-    const TempDir dir;
-    const fs::path tool_id = dir.path() / "tool.pid";
-    const fs::path started_id = dir.path() / "started.pid";
-    const fs::path reader_id = dir.path() / "reader.pid";
+// The run's time limit outlives the program: the reader ends a hung tool when it passes, as
+// the program would have, and ends itself, letting go of the output's lock. What the tool
+// started ends with it where the tool's job holds it; outside a job that refused the tool, it
+// runs on, and still holds the pipes, which keeps nobody waiting past the limit.
+TEST(OutputReader, EndsAHungToolAndItselfAtTheTimeLimit) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the job refused" : "in the job");
+        std::optional<RefusedJobs> refusal;
+        if (refused) {
+            refusal.emplace();
+        }
+        const TempDir dir;
+        const fs::path tool_id = dir.path() / "tool.pid";
+        const fs::path started_id = dir.path() / "started.pid";
+        const fs::path reader_id = dir.path() / "reader.pid";
 
-    EXPECT_EQ(quit_while(standin({"pidfile=" + path_text(tool_id), "spawn=2",
-                                  "pidfile=" + path_text(started_id), "sleep=60000", "out=x",
-                                  "sleep=60000"}),
-                         3s, reader_id)
-                  .exit_status,
-              0);
-    const std::uint64_t started = process_id_in(started_id);
-    EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
-    const std::uint64_t reader = process_id_in(reader_id);
-    EXPECT_NE(reader, 0U) << "the program had no reader";
-    EXPECT_TRUE(ended_within(reader, 20000)) << "the reader waited for pipes held outside the job";
-    EXPECT_TRUE(process_running(started)) << "what the tool started was in a job after all";
-    end_process(started);
+        EXPECT_EQ(quit_while(standin({"pidfile=" + path_text(tool_id), "spawn=2",
+                                      "pidfile=" + path_text(started_id), "sleep=60000", "out=x",
+                                      "sleep=60000"}),
+                             3s, reader_id)
+                      .exit_status,
+                  0);
+        const std::uint64_t started = process_id_in(started_id);
+        EXPECT_TRUE(ended_within(process_id_in(tool_id), 20000));
+        const std::uint64_t reader = process_id_in(reader_id);
+        ASSERT_NE(reader, 0U) << "the program had no reader";
+        EXPECT_TRUE(ended_within(reader, 20000));
+        if (refused) {
+            EXPECT_TRUE(process_running(started)) << "what the tool started was in a job after all";
+            end_process(started);
+        } else {
+            EXPECT_TRUE(ended_within(started, 20000));
+        }
+    }
 }
 
 } // namespace
