@@ -19,9 +19,9 @@ struct ReadEnd {
     bool at_end = false;
 };
 
-// Waits until one of the open `ends` can be read or `deadline` has passed, and reads once from
-// each that can. Gives 0, ETIMEDOUT once the deadline has passed, or the error of poll or of
-// a read (the end it failed on is then closed to further reading).
+// Waits until one of the open `ends` (four at the most) can be read or `deadline` has passed,
+// and reads once from each that can. Gives 0, ETIMEDOUT once the deadline has passed, or the
+// error of poll or of a read (the end it failed on is then closed to further reading).
 int read_ready_ends(std::span<ReadEnd* const> ends, std::chrono::steady_clock::time_point deadline);
 
 } // namespace brenvik
