@@ -105,16 +105,6 @@ OutputHandover::OutputHandover(OutputHandover&& other) noexcept
     : lifeline_(std::move(other.lifeline_)), reader_(std::exchange(other.reader_, 0)),
       partial_(std::move(other.partial_)) {}
 
-OutputHandover& OutputHandover::operator=(OutputHandover&& other) noexcept {
-    if (this != &other) {
-        OutputHandover ended(std::move(*this));
-        lifeline_ = std::move(other.lifeline_);
-        reader_ = std::exchange(other.reader_, 0);
-        partial_ = std::move(other.partial_);
-    }
-    return *this;
-}
-
 OutputHandover::~OutputHandover() {
     if (reader_ == 0) {
         return;

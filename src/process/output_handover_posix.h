@@ -52,7 +52,7 @@ public:
           std::chrono::steady_clock::time_point deadline);
 
     OutputHandover(OutputHandover&&) noexcept;
-    OutputHandover& operator=(OutputHandover&&) noexcept;
+    OutputHandover& operator=(OutputHandover&&) = delete;
     // Breaks the lifeline and reaps the reader on a thread of its own, as a reader that still
     // holds a running tool may run until the time limit.
     ~OutputHandover();
